@@ -1,0 +1,154 @@
+#include "dx7_dsnd_support.h"
+
+#include <exception>
+#include <filesystem>
+#include <utility>
+
+namespace {
+
+constexpr const char* DirectSoundUnavailable = "DirectSoundは利用できません。";
+constexpr const char* DirectSoundNotInitialised = "DirectSoundが初期化されていません。";
+constexpr const char* DirectMusicUnavailable = "DirectMusicは利用できません。";
+
+} // namespace
+
+Dx7DSndSupport::Dx7DSndSupport(RootFactory rootFactory, MessageBoxes& messages)
+    : rootFactory_(std::move(rootFactory)), messages_(messages) {}
+
+// Drop the objects in the order the music system expects even when the caller
+// never released them (an exception during shut-down, a test that stops early).
+Dx7DSndSupport::~Dx7DSndSupport() {
+    Loader.reset();
+    Performance.reset();
+    SoundDevice.reset();
+    DxRoot.reset();
+}
+
+void Dx7DSndSupport::CreateRootIfNone() {
+    if (!DxRoot) {
+        DxRoot = rootFactory_();
+        if (!DxRoot) {
+            throw MusicService::Error("the music system could not be created");
+        }
+    }
+}
+
+bool Dx7DSndSupport::InitDirectSound(MusicService::WindowHandle hWnd, const std::int32_t& level) {
+    try {
+        CreateRootIfNone();
+        SoundDevice = DxRoot->CreateSoundDevice({});
+        SoundDevice->SetCooperativeLevel(hWnd, level);
+        return true;
+    } catch (const std::exception&) {
+        messages_.ShowMessage(MessageIcon::Warning, ProgramTitle, DirectSoundUnavailable);
+        ReleaseDirectSound();
+        return false;
+    }
+}
+
+void Dx7DSndSupport::ReleaseDirectSound() { SoundDevice.reset(); }
+
+bool Dx7DSndSupport::InitDirectMusic() {
+    if (!SoundDevice) {
+        messages_.ShowMessage(MessageIcon::Warning, ProgramTitle, DirectSoundNotInitialised);
+        return false;
+    }
+    try {
+        if (Performance || Loader) {
+            ReleaseDirectMusic();
+        }
+        CreateRootIfNone();
+        Performance = DxRoot->CreatePerformance();
+        Performance->InitPerformance(SoundDevice, 0);
+        Performance->SetPort(-1, 80);
+        CreateRootIfNone();
+        Loader = DxRoot->CreateLoader();
+        Loader->SetSearchDirectory(std::filesystem::current_path().string());
+        return true;
+    } catch (const std::exception&) {
+        messages_.ShowMessage(MessageIcon::Warning, ProgramTitle, DirectMusicUnavailable);
+        // Not trapped again: a failure here reaches our caller.
+        ReleaseDirectMusic();
+        return false;
+    }
+}
+
+void Dx7DSndSupport::ReleaseDirectMusic() {
+    // The references go even when stopping or closing down throws, so that a
+    // failed release never leaves a half-closed performance behind.
+    struct DropReferences {
+        Dx7DSndSupport& module;
+        ~DropReferences() {
+            module.Performance.reset();
+            module.Loader.reset();
+        }
+    } drop{*this};
+    if (Performance) {
+        Performance->StopSegment(nullptr, nullptr, 0, 0);
+        Performance->CloseDown();
+    }
+}
+
+const std::shared_ptr<MusicService::Performance>& Dx7DSndSupport::RequirePerformance() const {
+    if (!Performance) {
+        throw MusicService::Error("the music system is not set up");
+    }
+    return Performance;
+}
+
+SongHandle Dx7DSndSupport::LoadMusic(const std::string& path) {
+    std::shared_ptr<MusicService::Segment> segment;
+    try {
+        if (!Loader) {
+            throw MusicService::Error("the music system is not set up");
+        }
+        segment = Loader->LoadSegment(path);
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (!segment) {
+        return {};
+    }
+    segment->SetStandardMidiFile();
+    segment->Download(RequirePerformance());
+    return {segment, nullptr};
+}
+
+bool Dx7DSndSupport::UnloadMusic(SongHandle& song) {
+    if (!song.Segment) {
+        return false;
+    }
+    const auto& performance = RequirePerformance();
+    performance->StopSegment(song.Segment, song.SegmentState, 0, 0);
+    song.Segment->Unload(performance);
+    song.Segment.reset();
+    song.SegmentState.reset();
+    return true;
+}
+
+bool Dx7DSndSupport::PlayMusic(SongHandle& song, const std::int32_t& repeats) {
+    if (!song.Segment) {
+        return false;
+    }
+    const auto& performance = RequirePerformance();
+    song.Segment->SetRepeats(repeats);
+    song.Segment->SetStartPoint(0);
+    song.SegmentState = performance->PlaySegment(song.Segment, 0, 0);
+    return true;
+}
+
+bool Dx7DSndSupport::StopMusic(SongHandle& song) {
+    if (!song.Segment) {
+        return false;
+    }
+    RequirePerformance()->StopSegment(song.Segment, song.SegmentState, 0, 0);
+    return true;
+}
+
+bool Dx7DSndSupport::SetMusicVolume(std::int32_t volume) {
+    if (!Performance) {
+        return false;
+    }
+    Performance->SetMasterVolume(volume);
+    return true;
+}

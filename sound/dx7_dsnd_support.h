@@ -1,0 +1,54 @@
+#pragma once
+
+#include "message_boxes.h"
+#include "music_service.h"
+#include "song_handle.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Owns the music system's objects for the whole run and turns one MIDI file at
+// a time into a song. Set-up failures are caught here and reported to the user;
+// every other failure of the music system passes to the caller as
+// MusicService::Error.
+class Dx7DSndSupport {
+public:
+    using RootFactory = std::function<std::shared_ptr<MusicService::Root>()>;
+
+    static constexpr const char* ProgramTitle = "Kestrova";
+
+    Dx7DSndSupport(RootFactory rootFactory, MessageBoxes& messages);
+    ~Dx7DSndSupport();
+    Dx7DSndSupport(const Dx7DSndSupport&) = delete;
+    Dx7DSndSupport& operator=(const Dx7DSndSupport&) = delete;
+
+    bool InitDirectSound(MusicService::WindowHandle hWnd, const std::int32_t& level);
+    void ReleaseDirectSound();
+    bool InitDirectMusic();
+    void ReleaseDirectMusic();
+
+    SongHandle LoadMusic(const std::string& path);
+    bool UnloadMusic(SongHandle& song);
+    bool PlayMusic(SongHandle& song, const std::int32_t& repeats);
+    bool StopMusic(SongHandle& song);
+    bool SetMusicVolume(std::int32_t volume);
+
+    // Read-only views of the module state, for the window and tests.
+    bool HasSoundDevice() const { return SoundDevice != nullptr; }
+    bool HasPerformance() const { return Performance != nullptr; }
+    bool HasLoader() const { return Loader != nullptr; }
+
+private:
+    void CreateRootIfNone();
+    const std::shared_ptr<MusicService::Performance>& RequirePerformance() const;
+
+    RootFactory rootFactory_;
+    MessageBoxes& messages_;
+
+    std::shared_ptr<MusicService::Root> DxRoot;
+    std::shared_ptr<MusicService::SoundDevice> SoundDevice;
+    std::shared_ptr<MusicService::Performance> Performance;
+    std::shared_ptr<MusicService::Loader> Loader;
+};

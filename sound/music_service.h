@@ -1,0 +1,81 @@
+#pragma once
+
+// The outside music system that turns MIDI files into sound. Only the sound
+// module calls it. Objects are held by shared references: nullptr is "none",
+// and dropping the last reference releases the object.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace MusicService {
+
+// Every operation reports failure by throwing this, with a readable message.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Wide enough for any toolkit's native window id.
+using WindowHandle = std::intptr_t;
+
+class SoundDevice {
+public:
+    virtual ~SoundDevice() = default;
+    virtual void SetCooperativeLevel(WindowHandle window, std::int32_t level) = 0;
+};
+
+class SegmentState {
+public:
+    virtual ~SegmentState() = default;
+};
+
+class Performance;
+
+class Segment {
+public:
+    virtual ~Segment() = default;
+    virtual void SetStandardMidiFile() = 0;
+    virtual void Download(const std::shared_ptr<Performance>& performance) = 0;
+    virtual void SetRepeats(std::int32_t repeats) = 0;
+    virtual void SetStartPoint(std::int32_t startTick) = 0;
+    virtual void Unload(const std::shared_ptr<Performance>& performance) = 0;
+};
+
+class Performance {
+public:
+    virtual ~Performance() = default;
+    virtual void InitPerformance(const std::shared_ptr<SoundDevice>& device,
+                                 WindowHandle window) = 0;
+    virtual void SetPort(std::int32_t port, std::int32_t channelGroups) = 0;
+    virtual std::shared_ptr<SegmentState> PlaySegment(const std::shared_ptr<Segment>& segment,
+                                                      std::int32_t flags,
+                                                      std::int32_t startTime) = 0;
+    // With a segment and its state, stops that playing; with none and none, stops everything.
+    virtual void StopSegment(const std::shared_ptr<Segment>& segment,
+                             const std::shared_ptr<SegmentState>& state, std::int32_t stopTime,
+                             std::int32_t flags) = 0;
+    virtual void CloseDown() = 0;
+    // Hundredths of a decibel, -2000 to 2000 from the volume bar.
+    virtual void SetMasterVolume(std::int32_t volume) = 0;
+};
+
+class Loader {
+public:
+    virtual ~Loader() = default;
+    virtual void SetSearchDirectory(const std::string& directory) = 0;
+    virtual std::shared_ptr<Segment> LoadSegment(const std::string& path) = 0;
+};
+
+// Factory of the objects above.
+class Root {
+public:
+    virtual ~Root() = default;
+    // An empty device id asks for the system's default output.
+    virtual std::shared_ptr<SoundDevice> CreateSoundDevice(const std::string& deviceId) = 0;
+    virtual std::shared_ptr<Performance> CreatePerformance() = 0;
+    virtual std::shared_ptr<Loader> CreateLoader() = 0;
+};
+
+} // namespace MusicService

@@ -1,0 +1,61 @@
+#pragma once
+
+// A music system that plays nothing and writes down every call, in order, as
+// "object.Operation(arguments)". Objects are named by kind and number
+// (root1, device1, performance1, loader1, segment1, state1); a released
+// object is logged as "~name". Any operation can be told to fail.
+
+#include "sound/dx7_dsnd_support.h"
+#include "sound/music_service.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class RecordingMusicService {
+public:
+    struct Journal {
+        std::vector<std::string> calls;
+        std::set<std::string> failing; // operation names, e.g. "SetPort"; "CreateRoot" for the factory
+        std::set<std::string> refusedPaths;
+        std::map<std::string, int> counts;
+
+        // Records the call, then throws MusicService::Error if the operation should fail.
+        void Record(const std::string& object, const std::string& operation,
+                    const std::string& arguments);
+        std::string Name(const std::string& kind);
+    };
+
+    RecordingMusicService();
+
+    Dx7DSndSupport::RootFactory RootFactory();
+
+    // Makes every later call of this operation fail ("CreateRoot" fails the factory).
+    void Fail(const std::string& operation) { journal_->failing.insert(operation); }
+    void Succeed(const std::string& operation) { journal_->failing.erase(operation); }
+    void Refuse(const std::string& path) { journal_->refusedPaths.insert(path); }
+
+    const std::vector<std::string>& Calls() const { return journal_->calls; }
+    // Returns what was recorded since the last call of TakeCalls.
+    std::vector<std::string> TakeCalls();
+
+private:
+    std::shared_ptr<Journal> journal_;
+};
+
+class RecordingMessageBoxes : public MessageBoxes {
+public:
+    struct Shown {
+        MessageIcon icon;
+        std::string caption;
+        std::string text;
+        bool operator==(const Shown&) const = default;
+    };
+    void ShowMessage(MessageIcon icon, const std::string& caption,
+                     const std::string& text) override {
+        shown.push_back({icon, caption, text});
+    }
+    std::vector<Shown> shown;
+};
