@@ -1,0 +1,7 @@
+#include "read_midi_info.h"
+
+namespace Module1 {
+
+MidiInfo ReadMidiInfo(const std::string&) { return {}; }
+
+} // namespace Module1
