@@ -57,6 +57,15 @@ bool IsEscape(QStringView name, qsizetype i) {
     return i == 0 || !QChar::isHighSurrogate(name[i - 1].unicode());
 }
 
+// cleanPath keeps ".." steps above the root; the root's parent is the root.
+QString CleanAbsolute(const QString& path) {
+    QString clean = QDir::cleanPath(path);
+    while (clean == u"/.." || clean.startsWith(u"/../")) {
+        clean.remove(0, 3);
+    }
+    return clean.isEmpty() ? QStringLiteral("/") : clean;
+}
+
 } // namespace
 
 QString DecodeFileName(QByteArrayView bytes) {
@@ -116,7 +125,7 @@ QString AbsoluteFolder(const QString& folder) {
         return {};
     }
     if (folder.startsWith(u'/')) {
-        return QDir::cleanPath(folder);
+        return CleanAbsolute(folder);
     }
     // QDir::currentPath() would lose bytes that are not UTF-8.
     std::vector<char> buffer(4096);
@@ -126,5 +135,5 @@ QString AbsoluteFolder(const QString& folder) {
         }
         buffer.resize(buffer.size() * 2);
     }
-    return QDir::cleanPath(DecodeFileName(buffer.data()) + u'/' + folder);
+    return CleanAbsolute(DecodeFileName(buffer.data()) + u'/' + folder);
 }
