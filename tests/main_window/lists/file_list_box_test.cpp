@@ -53,6 +53,8 @@ private slots:
         QTest::newRow("Japanese names and spaces")
             << QStringList{"曲 その2.mid", "曲 その10.mid", "my song.mid"}
             << QStringList{"my song.mid", "曲 その2.mid", "曲 その10.mid"};
+        QTest::newRow("files nobody may read")
+            << QStringList{"locked.mid!", "open.mid"} << QStringList{"locked.mid", "open.mid"};
         QTest::newRow("no matching files") << QStringList{"a.txt"} << QStringList{};
     }
 

@@ -59,7 +59,7 @@ inline void MakeFifo(const std::string& path) {
 }
 
 // Makes an entry from a short description: "name" a file, "name/" a folder, "name->target" a
-// link, "name|" a FIFO.
+// link, "name|" a FIFO, "name!" a file nobody may read.
 inline void Make(const std::string& folder, const std::string& description) {
     const auto arrow = description.find("->");
     if (arrow != std::string::npos) {
@@ -68,6 +68,10 @@ inline void Make(const std::string& folder, const std::string& description) {
         MakeFolder(folder + "/" + description.substr(0, description.size() - 1));
     } else if (description.ends_with('|')) {
         MakeFifo(folder + "/" + description.substr(0, description.size() - 1));
+    } else if (description.ends_with('!')) {
+        const std::string path = folder + "/" + description.substr(0, description.size() - 1);
+        WriteFile(path);
+        Check(chmod(path.c_str(), 0) == 0, "chmod " + path);
     } else {
         WriteFile(folder + "/" + description);
     }
