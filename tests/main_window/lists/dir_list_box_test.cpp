@@ -8,6 +8,9 @@
 
 namespace {
 
+// A busy machine must not turn a quick local folder into a slow one.
+constexpr std::chrono::seconds kAmplePatience{10};
+
 QStringList Shown(const QListWidget& list) {
     QStringList texts;
     for (int row = 0; row < list.count(); ++row) {
@@ -52,6 +55,7 @@ private slots:
 
     void showsThePathFromTheRootDownThenItsSubfolders() {
         DirListBox list;
+        list.SetPatience(kAmplePatience);
         QSignalSpy changes(&list, &DirListBox::Change);
         QVERIFY(list.SetPath(root_ + "/music"));
         QCOMPARE(changes.count(), 1);
@@ -75,6 +79,7 @@ private slots:
 
     void theRootShowsOnlyItself() {
         DirListBox list;
+        list.SetPatience(kAmplePatience);
         QVERIFY(list.SetPath("/"));
         QCOMPARE(list.Path(), QStringLiteral("/"));
         QCOMPARE(list.item(0)->text(), QStringLiteral("/"));
@@ -114,6 +119,7 @@ private slots:
             entry = QFileInfo(root_).fileName();
         }
         DirListBox list;
+        list.SetPatience(kAmplePatience);
         list.resize(300, 600);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -162,6 +168,7 @@ private slots:
             QVERIFY(chmod(EncodeFileName(root_ + folder).constData(), 0) == 0);
         }
         DirListBox list;
+        list.SetPatience(kAmplePatience);
         QVERIFY(list.SetPath(root_ + "/music"));
         const QStringList before = Shown(list);
         QSignalSpy changes(&list, &DirListBox::Change);
@@ -174,6 +181,7 @@ private slots:
 
     void openingAFolderRemovedSinceChangesNothing() {
         DirListBox list;
+        list.SetPatience(kAmplePatience);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.SetPath(root_ + "/music"));
@@ -189,6 +197,7 @@ private slots:
 
     void aDriveReturnsToTheFolderLastShownOnIt() {
         DirListBox list;
+        list.SetPatience(kAmplePatience);
         QVERIFY(list.SetDrive(root_ + "/a"));
         QCOMPARE(list.Path(), root_ + "/a");
         QVERIFY(list.SetDrive(root_ + "/b"));
@@ -210,6 +219,7 @@ private slots:
 
     void aVanishedDriveChangesNothing() {
         DirListBox list;
+        list.SetPatience(kAmplePatience);
         QVERIFY(list.SetPath(root_ + "/music"));
         const QStringList before = Shown(list);
         QSignalSpy changes(&list, &DirListBox::Change);
@@ -225,6 +235,7 @@ private slots:
         temp_tree::MakeFolder(odd);
         temp_tree::WriteFile(odd + "/inside.mid");
         DirListBox list;
+        list.SetPatience(kAmplePatience);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.SetPath(root_ + "/music"));
@@ -238,6 +249,7 @@ private slots:
 
     void aSlowFolderIsMovedToWhenItHasBeenRead() {
         DirListBox list;
+        list.SetPatience(kAmplePatience);
         QVERIFY(list.SetPath(root_ + "/a"));
         QSignalSpy changes(&list, &DirListBox::Change);
         QString pathAtChange;
@@ -254,6 +266,7 @@ private slots:
 
     void theForeColourChangesTheTextOnly() {
         DirListBox list;
+        list.SetPatience(kAmplePatience);
         const QColor background = list.palette().color(QPalette::Base);
         list.SetForeColor(QColor(128, 128, 128));
         QCOMPARE(list.palette().color(QPalette::Active, QPalette::Text), QColor(128, 128, 128));

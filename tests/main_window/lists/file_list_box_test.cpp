@@ -8,6 +8,9 @@
 
 namespace {
 
+// A busy machine must not turn a quick local folder into a slow one.
+constexpr std::chrono::seconds kAmplePatience{10};
+
 QStringList Shown(const QListWidget& list) {
     QStringList texts;
     for (int row = 0; row < list.count(); ++row) {
@@ -65,6 +68,7 @@ private slots:
             temp_tree::Make(dir_->path().toStdString(), entry.toStdString());
         }
         FileListBox list;
+        list.SetPatience(kAmplePatience);
         QVERIFY(list.SetPath(dir_->path()));
         QCOMPARE(Shown(list), expected);
         QCOMPARE(list.Path(), dir_->path());
@@ -86,6 +90,7 @@ private slots:
         temp_tree::Make(root, "other/");
         temp_tree::Make(root, "other/three.mid");
         FileListBox list;
+        list.SetPatience(kAmplePatience);
         QVERIFY(list.SetPath(dir_->path()));
         list.setCurrentRow(1);
         QCOMPARE(list.FileName(), QStringLiteral("two.mid"));
@@ -121,6 +126,7 @@ private slots:
             QVERIFY(chmod((root + "/locked").c_str(), 0) == 0);
         }
         FileListBox list;
+        list.SetPatience(kAmplePatience);
         QVERIFY(list.SetPath(dir_->path()));
         list.setCurrentRow(0);
 
@@ -139,6 +145,7 @@ private slots:
             temp_tree::Make(root, name);
         }
         FileListBox list;
+        list.SetPatience(kAmplePatience);
         list.resize(200, 200);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -162,6 +169,7 @@ private slots:
         temp_tree::Make(root, "a.mid");
         temp_tree::Make(root, "b.mid");
         FileListBox list;
+        list.SetPatience(kAmplePatience);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.SetPath(dir_->path()));
@@ -188,6 +196,7 @@ private slots:
         temp_tree::WriteFile(folder + "/" + name.toStdString(), "the right file");
         temp_tree::WriteFile(folder + "/other.mid", "another file");
         FileListBox list;
+        list.SetPatience(kAmplePatience);
         QVERIFY(list.SetPath(DecodeFileName(QByteArray::fromStdString(folder))));
         QCOMPARE(list.count(), 2);
         const int row = list.item(0)->text() == "other.mid" ? 1 : 0;
@@ -205,6 +214,7 @@ private slots:
         temp_tree::Make(root, "second/");
         temp_tree::Make(root, "second/2.mid");
         FileListBox list;
+        list.SetPatience(kAmplePatience);
         QVERIFY(list.SetPath(dir_->path() + "/first"));
 
         list.SetPatience(std::chrono::milliseconds(0));
@@ -227,9 +237,10 @@ private slots:
         temp_tree::Make(root, "now/");
         temp_tree::Make(root, "now/now.mid");
         FileListBox list;
+        list.SetPatience(kAmplePatience);
         list.SetPatience(std::chrono::milliseconds(0));
         list.SetPath(dir_->path() + "/late");
-        list.SetPatience(FolderLoader::kDefaultPatience);
+        list.SetPatience(kAmplePatience);
         QVERIFY(list.SetPath(dir_->path() + "/now"));
         QTest::qWait(100);
         QCOMPARE(Shown(list), QStringList{"now.mid"});

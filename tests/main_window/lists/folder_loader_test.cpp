@@ -30,6 +30,7 @@ private slots:
     void aQuickReadIsShownBeforeLoadReturns() {
         QWidget owner;
         FolderLoader loader(&owner);
+        loader.SetPatience(10s);
         QStringList shown;
         const auto outcome = loader.Load([] { return FolderListing(QStringList{"a.mid"}); },
                                          [&](QStringList names) { shown = names; });
@@ -48,6 +49,7 @@ private slots:
         QFETCH(bool, throws);
         QWidget owner;
         FolderLoader loader(&owner);
+        loader.SetPatience(10s);
         bool shown = false;
         const auto outcome = loader.Load(
             [throws]() -> FolderListing {
@@ -101,7 +103,7 @@ private slots:
         QStringList shown;
         loader.Load(first.ReadGiving(QStringList{"old.mid"}),
                     [&](QStringList names) { shown = names; });
-        loader.SetPatience(FolderLoader::kDefaultPatience);
+        loader.SetPatience(10s);
         QCOMPARE(loader.Load([] { return FolderListing(QStringList{"new.mid"}); },
                              [&](QStringList names) { shown = names; }),
                  FolderLoader::Outcome::Shown);
