@@ -114,6 +114,7 @@ int main(int argc, char* argv[]) {
     std::vector<double> setPath;
     std::vector<double> setPathShown;
     std::vector<double> listing;
+    std::vector<double> refill;
     bool ok = true;
     for (int run = -1; run < kRuns; ++run) { // run -1 warms the caches and is not counted
         const double ls = TimeListing(folder);
@@ -126,11 +127,17 @@ int main(int argc, char* argv[]) {
         QApplication::processEvents(); // the layout and paint the refill set off
         const auto shown = Clock::now();
         ok = ok && list.count() == kMidiFiles;
+        // Again, over the 5,000 entries now shown: the old ones go first.
+        const auto again = Clock::now();
+        ok = list.SetPath(QString::fromStdString(folder)) && ok;
+        const auto refilled = Clock::now();
+        QApplication::processEvents();
 
         if (run >= 0) {
             listing.push_back(ls);
             setPath.push_back(Milliseconds(filled - start));
             setPathShown.push_back(Milliseconds(shown - start));
+            refill.push_back(Milliseconds(refilled - again));
         }
     }
     nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
@@ -149,5 +156,7 @@ int main(int argc, char* argv[]) {
                 setPathMedian / lsMedian);
     std::printf("SetPath, laid out and painted %8.2f ms  ratio %.2f\n", shownMedian,
                 shownMedian / lsMedian);
+    std::printf("SetPath over a full list      %8.2f ms  ratio %.2f\n", Median(refill),
+                Median(refill) / lsMedian);
     return 0;
 }

@@ -4,8 +4,24 @@
 
 namespace {
 
+// Names are mostly ASCII: answer those without the Unicode tables.
 int Digit(QStringView s, qsizetype i) {
-    return i < s.size() ? s[i].digitValue() : -1;
+    if (i >= s.size()) {
+        return -1;
+    }
+    const char16_t c = s[i].unicode();
+    if (c < 0x80) {
+        return c >= u'0' && c <= u'9' ? c - u'0' : -1;
+    }
+    return QChar(c).digitValue();
+}
+
+char16_t Folded(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) {
+        return u >= u'A' && u <= u'Z' ? char16_t(u - u'A' + u'a') : u;
+    }
+    return c.toCaseFolded().unicode();
 }
 
 int Sign(qsizetype v) {
@@ -51,8 +67,8 @@ int CompareNaturally(QStringView a, QStringView b) {
             }
             continue;
         }
-        const char16_t ca = a[i].toCaseFolded().unicode();
-        const char16_t cb = b[j].toCaseFolded().unicode();
+        const char16_t ca = Folded(a[i]);
+        const char16_t cb = Folded(b[j]);
         if (ca != cb) {
             return ca < cb ? -1 : 1;
         }
