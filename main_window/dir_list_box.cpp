@@ -3,7 +3,6 @@
 #include "main_window/file_names.h"
 #include "main_window/folder_reader.h"
 #include "main_window/mounted_drives.h"
-#include "main_window/natural_order.h"
 
 #include <QKeyEvent>
 #include <QPalette>
@@ -34,20 +33,6 @@ private:
     }
 };
 
-FolderListing ReadSubfolders(const QByteArray& folder) {
-    auto names = ReadSubfolderNames(folder.toStdString());
-    if (!names) {
-        return std::nullopt;
-    }
-    QStringList decoded;
-    decoded.reserve(static_cast<qsizetype>(names->size()));
-    for (const auto& name : *names) {
-        decoded.append(DecodeFileName(name));
-    }
-    SortNaturally(decoded);
-    return decoded;
-}
-
 QString Join(const QString& folder, const QString& name) {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
@@ -70,9 +55,9 @@ FolderLoader::Outcome DirListBox::Move(const QString& directory) {
         return FolderLoader::Outcome::Failed;
     }
     const QByteArray bytes = EncodeFileName(path);
-    return loader_.Load([bytes] { return ReadSubfolders(bytes); },
+    return loader_.Load([bytes] { return SortedListing(ReadSubfolderNames(bytes.toStdString())); },
                         [this, path](QStringList subfolders) {
-                            Show(path, subfolders);
+                            ShowFolder(path, subfolders);
                             emit Change();
                         });
 }
@@ -94,7 +79,7 @@ bool DirListBox::SetDrive(const QString& mountPoint) {
     return Move(drive) == FolderLoader::Outcome::Shown;
 }
 
-void DirListBox::Show(const QString& path, const QStringList& subfolders) {
+void DirListBox::ShowFolder(const QString& path, const QStringList& subfolders) {
     clear();
     const QIcon opened = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);

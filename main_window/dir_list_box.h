@@ -43,7 +43,7 @@ protected:
 
 private:
     FolderLoader::Outcome Move(const QString& directory);
-    void Show(const QString& path, const QStringList& subfolders);
+    void ShowFolder(const QString& path, const QStringList& subfolders);
     void Open(const QListWidgetItem* item);
     QString DriveHolding(const QString& path) const;
 

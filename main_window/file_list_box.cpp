@@ -2,7 +2,6 @@
 
 #include "main_window/file_names.h"
 #include "main_window/folder_reader.h"
-#include "main_window/natural_order.h"
 
 #include <QKeyEvent>
 
@@ -10,20 +9,6 @@ namespace {
 
 // Holds a name whose bytes are not all text; other entries are their own text.
 constexpr int kNameRole = Qt::UserRole;
-
-FolderListing ReadMidiFiles(const QByteArray& folder) {
-    auto names = ReadMidiFileNames(folder.toStdString());
-    if (!names) {
-        return std::nullopt;
-    }
-    QStringList decoded;
-    decoded.reserve(static_cast<qsizetype>(names->size()));
-    for (const auto& name : *names) {
-        decoded.append(DecodeFileName(name));
-    }
-    SortNaturally(decoded);
-    return decoded;
-}
 
 } // namespace
 
@@ -44,12 +29,13 @@ bool FileListBox::SetPath(const QString& directory) {
         return false;
     }
     const QByteArray bytes = EncodeFileName(path);
-    const auto outcome = loader_.Load([bytes] { return ReadMidiFiles(bytes); },
-                                      [this, path](QStringList names) { Show(path, names); });
+    const auto outcome =
+        loader_.Load([bytes] { return SortedListing(ReadMidiFileNames(bytes.toStdString())); },
+                     [this, path](QStringList names) { ShowFiles(path, names); });
     return outcome == FolderLoader::Outcome::Shown;
 }
 
-void FileListBox::Show(const QString& path, const QStringList& names) {
+void FileListBox::ShowFiles(const QString& path, const QStringList& names) {
     {
         // A refill is not the user's choice of a file.
         const QSignalBlocker quiet(this);

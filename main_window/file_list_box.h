@@ -33,7 +33,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Show(const QString& path, const QStringList& names);
+    void ShowFiles(const QString& path, const QStringList& names);
 
     QString path_;
     FolderLoader loader_{this};

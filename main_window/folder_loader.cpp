@@ -1,5 +1,8 @@
 #include "folder_loader.h"
 
+#include "main_window/file_names.h"
+#include "main_window/natural_order.h"
+
 #include <QWidget>
 #include <condition_variable>
 #include <mutex>
@@ -28,6 +31,19 @@ FolderListing RunRead(const FolderLoader::Read& read) {
 }
 
 } // namespace
+
+FolderListing SortedListing(const std::optional<std::vector<std::string>>& names) {
+    if (!names) {
+        return std::nullopt;
+    }
+    QStringList decoded;
+    decoded.reserve(static_cast<qsizetype>(names->size()));
+    for (const auto& name : *names) {
+        decoded.append(DecodeFileName(name));
+    }
+    SortNaturally(decoded);
+    return decoded;
+}
 
 FolderLoader::FolderLoader(QWidget* owner) : owner_(owner) {
     poll_.setInterval(kPollInterval);
