@@ -1,34 +1,137 @@
 #include "dir_list_box.h"
 
-#include <QDir>
+#include "main_window/file_names.h"
+#include "main_window/folder_reader.h"
+#include "main_window/mounted_drives.h"
+
+#include <QKeyEvent>
 #include <QPalette>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Indents each folder by its depth, so the path reads as a tree from the root down.
+class IndentingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem indented = option;
+        indented.rect.setLeft(option.rect.left() + Indent(option, index));
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(Indent(option, index), 0);
+    }
+
+private:
+    static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index) {
+        return index.data(DirListBox::kDepthRole).toInt() * option.fontMetrics.height() / 2;
+    }
+};
+
+QString Join(const QString& folder, const QString& name) {
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+} // namespace
 
 DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
-    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        SetPath(item->data(Qt::UserRole).toString());
-    });
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new IndentingDelegate(this));
+    connect(this, &QListWidget::itemDoubleClicked, this, &DirListBox::Open);
 }
 
 bool DirListBox::SetPath(const QString& directory) {
-    QDir dir(directory);
-    if (!dir.exists() || !dir.isReadable()) {
-        return false;
-    }
-    clear();
-    const QString path = dir.absolutePath();
-    auto* here = new QListWidgetItem(path, this);
-    here->setData(Qt::UserRole, path);
-    for (const auto& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot,
-                                          QDir::Name | QDir::IgnoreCase)) {
-        auto* item = new QListWidgetItem(name, this);
-        item->setData(Qt::UserRole, dir.filePath(name));
-    }
-    path_ = path;
-    emit Change();
-    return true;
+    return Move(directory) == FolderLoader::Outcome::Shown;
 }
 
-bool DirListBox::SetDrive(const QString& mountPoint) { return SetPath(mountPoint); }
+FolderLoader::Outcome DirListBox::Move(const QString& directory) {
+    const QString path = AbsoluteFolder(directory);
+    if (path.isEmpty()) {
+        return FolderLoader::Outcome::Failed;
+    }
+    const QByteArray bytes = EncodeFileName(path);
+    return loader_.Load([bytes] { return SortedListing(ReadSubfolderNames(bytes.toStdString())); },
+                        [this, path](QStringList subfolders) {
+                            ShowFolder(path, subfolders);
+                            emit Change();
+                        });
+}
+
+bool DirListBox::SetDrive(const QString& mountPoint) {
+    const QString drive = AbsoluteFolder(mountPoint);
+    if (drive.isEmpty()) {
+        return false;
+    }
+    drives_.insert(drive);
+    const auto last = lastFolderOnDrive_.find(drive);
+    if (last != lastFolderOnDrive_.end() && last->second != drive) {
+        const auto outcome = Move(last->second);
+        if (outcome != FolderLoader::Outcome::Failed) {
+            return outcome == FolderLoader::Outcome::Shown;
+        }
+        // The folder has gone since; the drive's top is the next best place.
+    }
+    return Move(drive) == FolderLoader::Outcome::Shown;
+}
+
+void DirListBox::ShowFolder(const QString& path, const QStringList& subfolders) {
+    clear();
+    const QIcon opened = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+
+    QString folder = QStringLiteral("/");
+    int depth = 0;
+    auto* current = new QListWidgetItem(opened, folder, this);
+    current->setData(kFolderRole, folder);
+    current->setData(kDepthRole, depth);
+    for (const auto& step : path.split(u'/', Qt::SkipEmptyParts)) {
+        folder = Join(folder, step);
+        current = new QListWidgetItem(opened, DisplayFileName(step), this);
+        current->setData(kFolderRole, folder);
+        current->setData(kDepthRole, ++depth);
+    }
+    for (const auto& name : subfolders) {
+        auto* item = new QListWidgetItem(closed, DisplayFileName(name), this);
+        item->setData(kFolderRole, Join(path, name));
+        item->setData(kDepthRole, depth + 1);
+    }
+    setCurrentItem(current, QItemSelectionModel::ClearAndSelect);
+    scrollToItem(current, QAbstractItemView::PositionAtTop);
+
+    path_ = path;
+    lastFolderOnDrive_[DriveHolding(path)] = path;
+}
+
+void DirListBox::Open(const QListWidgetItem* item) {
+    if (item) {
+        SetPath(item->data(kFolderRole).toString());
+    }
+}
+
+QString DirListBox::DriveHolding(const QString& path) const {
+    std::vector<std::string> mountPoints;
+    for (const auto& drive : ReadMountedDrives()) {
+        mountPoints.push_back(drive.MountPoint);
+    }
+    for (const auto& drive : drives_) {
+        mountPoints.push_back(EncodeFileName(drive).toStdString());
+    }
+    return DecodeFileName(::DriveHolding(mountPoints, EncodeFileName(path).toStdString()));
+}
+
+void DirListBox::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
+        Open(currentItem());
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
 
 void DirListBox::SetForeColor(const QColor& colour) {
     QPalette p = palette();

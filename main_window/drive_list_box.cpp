@@ -1,19 +1,71 @@
 #include "drive_list_box.h"
 
-#include <QPalette>
+#include "main_window/file_names.h"
 
-DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
-    addItem("/", QString("/"));
-    connect(this, &QComboBox::activated, this, [this](int) { emit Change(); });
+#include <QPalette>
+#include <QSignalBlocker>
+
+namespace {
+
+QString Caption(const QString& mountPoint, const QString& label) {
+    return label.isEmpty() ? mountPoint : QStringLiteral("%1 [%2]").arg(mountPoint, label);
 }
 
-QString DriveListBox::Drive() const { return currentData().toString(); }
+} // namespace
 
-void DriveListBox::ShowDriveOf(const QString&) { setCurrentIndex(0); }
+DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
+    ShowDrives(ReadMountedDrives());
+    connect(this, &QComboBox::activated, this, [this](int) {
+        if (Drive() != shownDrive_) {
+            shownDrive_ = Drive();
+            emit Change();
+        }
+    });
+}
+
+QString DriveListBox::Drive() const {
+    return currentData().toString();
+}
+
+void DriveListBox::ShowDrives(const std::vector<MountedDrive>& drives) {
+    const QSignalBlocker quiet(this);
+    const QString selected = Drive();
+    clear();
+    for (const auto& drive : drives) {
+        const QString mountPoint = DecodeFileName(drive.MountPoint);
+        addItem(Caption(DisplayFileName(mountPoint), DisplayFileName(DecodeFileName(drive.Label))),
+                mountPoint);
+    }
+    const int kept = findData(selected);
+    setCurrentIndex(kept >= 0 ? kept : 0);
+    shownDrive_ = Drive();
+}
+
+void DriveListBox::ShowDriveOf(const QString& path) {
+    const QString absolute = AbsoluteFolder(path);
+    std::vector<std::string> mountPoints;
+    for (int i = 0; i < count(); ++i) {
+        mountPoints.push_back(EncodeFileName(itemData(i).toString()).toStdString());
+    }
+    const QString drive =
+        DecodeFileName(DriveHolding(mountPoints, EncodeFileName(absolute).toStdString()));
+    const int index = findData(drive);
+    if (index >= 0) {
+        const QSignalBlocker quiet(this);
+        setCurrentIndex(index);
+        shownDrive_ = Drive();
+    }
+}
+
+void DriveListBox::showPopup() {
+    ShowDrives(ReadMountedDrives());
+    QComboBox::showPopup();
+}
 
 void DriveListBox::SetForeColor(const QColor& colour) {
     QPalette p = palette();
     p.setColor(QPalette::Text, colour);
     p.setColor(QPalette::ButtonText, colour);
+    p.setColor(QPalette::WindowText, colour);
     setPalette(p);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "main_window/mounted_drives.h"
+
 #include <QColor>
 #include <QComboBox>
 #include <QString>
+#include <vector>
 
 // The mounted file systems a user browses, by mount point and label.
 class DriveListBox : public QComboBox {
@@ -17,7 +20,17 @@ public:
     // The colour of the drive's text; the background stays as it is.
     void SetForeColor(const QColor& colour);
 
+    // Lists these drives, keeping the selected one when it is still there, without Change().
+    void ShowDrives(const std::vector<MountedDrive>& drives);
+
 signals:
     // The user chose another drive.
     void Change();
+
+protected:
+    // Media come and go: the list is read again each time it opens.
+    void showPopup() override;
+
+private:
+    QString shownDrive_;
 };

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QStringList>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// A folder's names, ready to show; std::nullopt when the folder cannot be read.
+using FolderListing = std::optional<QStringList>;
+
+// The names as text, in the order a person reads them.
+FolderListing SortedListing(const std::optional<std::vector<std::string>>& names);
+
+// Reads folders on a thread of their own, so that a slow or hung network folder never freezes
+// the window. A read that answers within a short patience (any local folder does) is shown
+// before Load returns, so a list's change and the events that follow it keep their order; a
+// slower one is shown when it arrives, with the busy pointer over the list meanwhile. A new
+// Load drops the answer of the one before. A folder that cannot be read shows nothing.
+class FolderLoader {
+public:
+    enum class Outcome { Shown, Failed, Pending };
+    using Read = std::function<FolderListing()>;
+    using Show = std::function<void(QStringList)>;
+
+    static constexpr std::chrono::milliseconds kDefaultPatience{200};
+
+    explicit FolderLoader(QWidget* owner);
+    ~FolderLoader();
+    FolderLoader(const FolderLoader&) = delete;
+    FolderLoader& operator=(const FolderLoader&) = delete;
+
+    // Runs read off the event thread and hands its names to show on the event thread.
+    Outcome Load(Read read, Show show);
+    // Drops the answer of a read still under way.
+    void Cancel();
+    bool IsPending() const { return job_ != nullptr; }
+
+    void SetPatience(std::chrono::milliseconds patience) { patience_ = patience; }
+
+private:
+    struct Job;
+
+    void Poll();
+
+    QWidget* owner_;
+    std::chrono::milliseconds patience_ = kDefaultPatience;
+    std::shared_ptr<Job> job_;
+    Show show_;
+    QTimer poll_;
+};

@@ -1,0 +1,285 @@
+#include "main_window/dir_list_box.h"
+#include "main_window/file_names.h"
+#include "main_window/lists/temp_tree.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <unistd.h>
+
+namespace {
+
+// A busy machine must not turn a quick local folder into a slow one.
+constexpr std::chrono::seconds kAmplePatience{10};
+
+QStringList Shown(const QListWidget& list) {
+    QStringList texts;
+    for (int row = 0; row < list.count(); ++row) {
+        texts.append(list.item(row)->text());
+    }
+    return texts;
+}
+
+QList<int> Depths(const QListWidget& list) {
+    QList<int> depths;
+    for (int row = 0; row < list.count(); ++row) {
+        depths.append(list.item(row)->data(DirListBox::kDepthRole).toInt());
+    }
+    return depths;
+}
+
+int RowOf(const QListWidget& list, const QString& text) {
+    for (int row = 0; row < list.count(); ++row) {
+        if (list.item(row)->text() == text) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+class DirListBoxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<temp_tree::Folder>();
+        QVERIFY(dir_->isValid());
+        root_ = dir_->path();
+        for (const char* entry :
+             {"music/", "music/alb10/", "music/Alb2/", "music/alb1/", "music/.cache/",
+              "music/notes.mid", "music/shortcut->alb1", "music/曲 集/", "a/", "b/", "b/deep/"}) {
+            temp_tree::Make(root_.toStdString(), entry);
+        }
+    }
+
+    void showsThePathFromTheRootDownThenItsSubfolders() {
+        DirListBox list;
+        list.SetPatience(kAmplePatience);
+        QSignalSpy changes(&list, &DirListBox::Change);
+        QVERIFY(list.SetPath(root_ + "/music"));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(list.Path(), root_ + "/music");
+
+        QStringList chain{"/"};
+        chain.append(root_.split(u'/', Qt::SkipEmptyParts));
+        chain.append("music");
+        const int depth = int(chain.size());
+        QCOMPARE(Shown(list), (chain + QStringList{"alb1", "Alb2", "alb10", "shortcut", "曲 集"}));
+        QList<int> depths;
+        for (int i = 0; i < depth; ++i) {
+            depths.append(i);
+        }
+        depths.append(QList<int>(5, depth));
+        QCOMPARE(Depths(list), depths);
+        QCOMPARE(list.currentRow(), depth - 1);
+        QVERIFY(list.currentItem()->isSelected());
+        QCOMPARE(list.item(0)->data(DirListBox::kFolderRole).toString(), QStringLiteral("/"));
+    }
+
+    void theRootShowsOnlyItself() {
+        DirListBox list;
+        list.SetPatience(kAmplePatience);
+        QVERIFY(list.SetPath("/"));
+        QCOMPARE(list.Path(), QStringLiteral("/"));
+        QCOMPARE(list.item(0)->text(), QStringLiteral("/"));
+        QCOMPARE(list.currentRow(), 0);
+        QVERIFY(Depths(list).mid(1) == QList<int>(list.count() - 1, 1));
+    }
+
+    void openingAFolderMovesThereAndTellsOfIt_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Enter on a sub-folder") << "enter"
+                                               << "alb10"
+                                               << "/music/alb10";
+        QTest::newRow("double click on a sub-folder") << "double"
+                                                      << "Alb2"
+                                                      << "/music/Alb2";
+        QTest::newRow("Enter on a link") << "enter"
+                                         << "shortcut"
+                                         << "/music/shortcut";
+        QTest::newRow("Enter on a Japanese name") << "enter"
+                                                  << "曲 集"
+                                                  << "/music/曲 集";
+        QTest::newRow("double click on the parent") << "double"
+                                                    << "TEMP"
+                                                    << "";
+        QTest::newRow("keypad Enter on the current folder") << "keypad"
+                                                            << "music"
+                                                            << "/music";
+    }
+
+    void openingAFolderMovesThereAndTellsOfIt() {
+        QFETCH(QString, how);
+        QFETCH(QString, entry);
+        QFETCH(QString, expected);
+        if (entry == "TEMP") {
+            entry = QFileInfo(root_).fileName();
+        }
+        DirListBox list;
+        list.SetPatience(kAmplePatience);
+        list.resize(300, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(list.SetPath(root_ + "/music"));
+        QSignalSpy changes(&list, &DirListBox::Change);
+        QString pathAtChange;
+        connect(&list, &DirListBox::Change, &list, [&] { pathAtChange = list.Path(); });
+
+        const int row = RowOf(list, entry);
+        QVERIFY(row >= 0);
+        if (how == "double") {
+            // A double click is a click and then a second press that the system calls double.
+            const QPoint centre = list.visualItemRect(list.item(row)).center();
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centre);
+            QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, centre);
+        } else {
+            QTest::keyClick(&list, Qt::Key_Home);
+            for (int i = 0; i < row; ++i) {
+                QTest::keyClick(&list, Qt::Key_Down);
+            }
+            QCOMPARE(changes.count(), 0); // moving about is not opening
+            QTest::keyClick(&list, how == "keypad" ? Qt::Key_Enter : Qt::Key_Return,
+                            how == "keypad" ? Qt::KeypadModifier : Qt::NoModifier);
+        }
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(list.Path(), root_ + expected);
+        QCOMPARE(pathAtChange, root_ + expected);
+        QCOMPARE(list.currentItem()->text(), QFileInfo(root_ + expected).fileName());
+    }
+
+    void aFolderThatCannotBeOpenedChangesNothing_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("denyReading");
+        QTest::newRow("vanished") << "/gone" << false;
+        QTest::newRow("a file") << "/music/notes.mid" << false;
+        QTest::newRow("no permission") << "/a" << true;
+    }
+
+    void aFolderThatCannotBeOpenedChangesNothing() {
+        QFETCH(QString, folder);
+        QFETCH(bool, denyReading);
+        if (denyReading) {
+            if (geteuid() == 0) {
+                QSKIP("permissions do not stop root from reading");
+            }
+            QVERIFY(chmod(EncodeFileName(root_ + folder).constData(), 0) == 0);
+        }
+        DirListBox list;
+        list.SetPatience(kAmplePatience);
+        QVERIFY(list.SetPath(root_ + "/music"));
+        const QStringList before = Shown(list);
+        QSignalSpy changes(&list, &DirListBox::Change);
+        QVERIFY(!list.SetPath(root_ + folder));
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(list.Path(), root_ + "/music");
+        QCOMPARE(Shown(list), before);
+        chmod(EncodeFileName(root_ + folder).constData(), 0755);
+    }
+
+    void openingAFolderRemovedSinceChangesNothing() {
+        DirListBox list;
+        list.SetPatience(kAmplePatience);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(list.SetPath(root_ + "/music"));
+        const QStringList before = Shown(list);
+        QVERIFY(rmdir(EncodeFileName(root_ + "/music/alb10").constData()) == 0);
+        QSignalSpy changes(&list, &DirListBox::Change);
+        list.setCurrentRow(RowOf(list, "alb10"));
+        QTest::keyClick(&list, Qt::Key_Return);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(list.Path(), root_ + "/music");
+        QCOMPARE(Shown(list), before);
+    }
+
+    void aDriveReturnsToTheFolderLastShownOnIt() {
+        DirListBox list;
+        list.SetPatience(kAmplePatience);
+        QVERIFY(list.SetDrive(root_ + "/a"));
+        QCOMPARE(list.Path(), root_ + "/a");
+        QVERIFY(list.SetDrive(root_ + "/b"));
+        QVERIFY(list.SetPath(root_ + "/b/deep"));
+        QVERIFY(list.SetDrive(root_ + "/a"));
+        QCOMPARE(list.Path(), root_ + "/a");
+
+        QSignalSpy changes(&list, &DirListBox::Change);
+        QVERIFY(list.SetDrive(root_ + "/b"));
+        QCOMPARE(list.Path(), root_ + "/b/deep");
+        QCOMPARE(changes.count(), 1);
+
+        // The remembered folder has gone: the drive's top is next best.
+        QVERIFY(list.SetDrive(root_ + "/a"));
+        QVERIFY(rmdir(EncodeFileName(root_ + "/b/deep").constData()) == 0);
+        QVERIFY(list.SetDrive(root_ + "/b"));
+        QCOMPARE(list.Path(), root_ + "/b");
+    }
+
+    void aVanishedDriveChangesNothing() {
+        DirListBox list;
+        list.SetPatience(kAmplePatience);
+        QVERIFY(list.SetPath(root_ + "/music"));
+        const QStringList before = Shown(list);
+        QSignalSpy changes(&list, &DirListBox::Change);
+        QVERIFY(!list.SetDrive(root_ + "/media/gone"));
+        QVERIFY(!list.SetDrive(QString()));
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(list.Path(), root_ + "/music");
+        QCOMPARE(Shown(list), before);
+    }
+
+    void aFolderNameThatIsNotTextStillOpens() {
+        const std::string odd = root_.toStdString() + "/music/odd\xff\xfe";
+        temp_tree::MakeFolder(odd);
+        temp_tree::WriteFile(odd + "/inside.mid");
+        DirListBox list;
+        list.SetPatience(kAmplePatience);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(list.SetPath(root_ + "/music"));
+        const int row =
+            RowOf(list, QString("odd") + QChar::ReplacementCharacter + QChar::ReplacementCharacter);
+        QVERIFY(row >= 0);
+        list.setCurrentRow(row);
+        QTest::keyClick(&list, Qt::Key_Return);
+        QCOMPARE(EncodeFileName(list.Path()).toStdString(), odd);
+    }
+
+    void aSlowFolderIsMovedToWhenItHasBeenRead() {
+        DirListBox list;
+        list.SetPatience(kAmplePatience);
+        QVERIFY(list.SetPath(root_ + "/a"));
+        QSignalSpy changes(&list, &DirListBox::Change);
+        QString pathAtChange;
+        connect(&list, &DirListBox::Change, &list, [&] { pathAtChange = list.Path(); });
+        list.SetPatience(std::chrono::milliseconds(0));
+        if (!list.SetPath(root_ + "/music")) {
+            QCOMPARE(changes.count(), 0);
+            QCOMPARE(list.Path(), root_ + "/a");
+        }
+        QTRY_COMPARE(changes.count(), 1);
+        QCOMPARE(pathAtChange, root_ + "/music");
+        QVERIFY(RowOf(list, "alb10") >= 0);
+    }
+
+    void theForeColourChangesTheTextOnly() {
+        DirListBox list;
+        list.SetPatience(kAmplePatience);
+        const QColor background = list.palette().color(QPalette::Base);
+        list.SetForeColor(QColor(128, 128, 128));
+        QCOMPARE(list.palette().color(QPalette::Active, QPalette::Text), QColor(128, 128, 128));
+        QCOMPARE(list.palette().color(QPalette::Disabled, QPalette::Text), QColor(128, 128, 128));
+        QCOMPARE(list.palette().color(QPalette::Base), background);
+        list.SetForeColor(Qt::black);
+        QCOMPARE(list.palette().color(QPalette::Text), QColor(Qt::black));
+    }
+
+private:
+    std::unique_ptr<temp_tree::Folder> dir_;
+    QString root_;
+};
+
+QTEST_MAIN(DirListBoxTest)
+#include "dir_list_box_test.moc"

@@ -1,0 +1,114 @@
+#include "main_window/drive_list_box.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+class DriveListBoxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsThisMachinesRootAndStartsOnTheCurrentDirectorysDrive() {
+        DriveListBox drives;
+        QVERIFY(drives.count() >= 1);
+        QCOMPARE(drives.itemData(0).toString(), QStringLiteral("/"));
+        QSignalSpy changes(&drives, &DriveListBox::Change);
+        drives.ShowDriveOf(QDir::currentPath());
+        QVERIFY(QDir::currentPath().startsWith(drives.Drive()));
+        QCOMPARE(changes.count(), 0);
+    }
+
+    void showsEachDriveByMountPointAndLabel() {
+        DriveListBox drives;
+        drives.ShowDrives(Table());
+        QStringList captions;
+        for (int i = 0; i < drives.count(); ++i) {
+            captions.append(drives.itemText(i));
+        }
+        QCOMPARE(captions, (QStringList{"/ [system]", "/home", "/media/ann/MY STICK [MY STICK]",
+                                        "/mnt/odd\uFFFD"}));
+        QCOMPARE(drives.Drive(), QStringLiteral("/"));
+    }
+
+    void showsTheDriveThatHoldsAPath_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("drive");
+        QTest::newRow("the root") << "/"
+                                  << "/";
+        QTest::newRow("a folder on the root") << "/usr/share"
+                                              << "/";
+        QTest::newRow("home") << "/home/ann/music"
+                              << "/home";
+        QTest::newRow("a mount point with a space") << "/media/ann/MY STICK"
+                                                    << "/media/ann/MY STICK";
+        QTest::newRow("inside it") << "/media/ann/MY STICK/songs"
+                                   << "/media/ann/MY STICK";
+        QTest::newRow("a name that only starts alike") << "/media/ann/MY STICKER"
+                                                       << "/";
+        QTest::newRow("dot steps") << "/home/../media/ann/MY STICK/x/.."
+                                   << "/media/ann/MY STICK";
+    }
+
+    void showsTheDriveThatHoldsAPath() {
+        QFETCH(QString, path);
+        QFETCH(QString, drive);
+        DriveListBox drives;
+        drives.ShowDrives(Table());
+        QSignalSpy changes(&drives, &DriveListBox::Change);
+        drives.ShowDriveOf(path);
+        QCOMPARE(drives.Drive(), drive);
+        QCOMPARE(changes.count(), 0);
+    }
+
+    void choosingAnotherDriveTellsOfIt() {
+        DriveListBox drives;
+        drives.ShowDrives(Table());
+        drives.ShowDriveOf("/home/ann");
+        QSignalSpy changes(&drives, &DriveListBox::Change);
+        QString driveAtChange;
+        connect(&drives, &DriveListBox::Change, &drives, [&] { driveAtChange = drives.Drive(); });
+
+        QTest::keyClick(&drives, Qt::Key_Down);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(driveAtChange, QStringLiteral("/media/ann/MY STICK"));
+
+        // Choosing the drive already shown is no change.
+        emit drives.activated(drives.currentIndex());
+        QCOMPARE(changes.count(), 1);
+    }
+
+    void listingAgainKeepsTheChosenDrive() {
+        DriveListBox drives;
+        drives.ShowDrives(Table());
+        drives.ShowDriveOf("/media/ann/MY STICK");
+        QSignalSpy changes(&drives, &DriveListBox::Change);
+        auto table = Table();
+        table.erase(table.begin() + 1);
+        drives.ShowDrives(table);
+        QCOMPARE(drives.Drive(), QStringLiteral("/media/ann/MY STICK"));
+        // A drive taken away falls back to the root without a change of its own.
+        drives.ShowDrives({{"/", ""}});
+        QCOMPARE(drives.Drive(), QStringLiteral("/"));
+        QCOMPARE(changes.count(), 0);
+    }
+
+    void theForeColourChangesTheTextOnly() {
+        DriveListBox drives;
+        const QColor background = drives.palette().color(QPalette::Base);
+        drives.SetForeColor(QColor(10, 20, 30));
+        QCOMPARE(drives.palette().color(QPalette::Text), QColor(10, 20, 30));
+        QCOMPARE(drives.palette().color(QPalette::ButtonText), QColor(10, 20, 30));
+        QCOMPARE(drives.palette().color(QPalette::Base), background);
+    }
+
+private:
+    static std::vector<MountedDrive> Table() {
+        return {{"/", "system"},
+                {"/home", ""},
+                {"/media/ann/MY STICK", "MY STICK"},
+                {"/mnt/odd\xff", ""}};
+    }
+};
+
+QTEST_MAIN(DriveListBoxTest)
+#include "drive_list_box_test.moc"
