@@ -162,7 +162,10 @@ void Form1::showEvent(QShowEvent* event) {
     if (!shownBefore_) {
         shownBefore_ = true;
         if (const QScreen* here = screen()) {
-            move(here->availableGeometry().center() - rect().center());
+            // move() places the frame, so centre the frame where it is known.
+            QRect frame(QPoint(), frameGeometry().size());
+            frame.moveCenter(here->availableGeometry().center());
+            move(frame.topLeft());
         }
     }
     QWidget::showEvent(event);
