@@ -108,6 +108,9 @@ void Form1::CreateControls() {
     HScroll1->setSingleStep(1);
     HScroll1->setPageStep(1);
     HScroll1->setFocusPolicy(Qt::StrongFocus);
+    // A scroll bar's keys are inverted for scrolling a view; a volume bar
+    // grows with Right, Up and Page Up.
+    HScroll1->setInvertedControls(false);
 
     Label2 = new AccessKeyLabel("&Volume:", this);
     place(Label2, "Label2", {4200, 3480, 1695, 255});
