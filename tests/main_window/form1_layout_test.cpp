@@ -50,15 +50,24 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QRect>("twips");
-        QTest::newRow("File1") << "File1" << "FileListBox" << QRect(2880, 120, 3015, 2970);
-        QTest::newRow("Dir1") << "Dir1" << "DirListBox" << QRect(120, 480, 2655, 2610);
-        QTest::newRow("Drive1") << "Drive1" << "DriveListBox" << QRect(120, 120, 2655, 300);
-        QTest::newRow("Label1") << "Label1" << "QLabel" << QRect(120, 3120, 5775, 285);
-        QTest::newRow("Command1") << "Command1" << "QPushButton" << QRect(120, 3480, 1935, 495);
-        QTest::newRow("Command2") << "Command2" << "QPushButton" << QRect(2160, 3480, 1935, 495);
-        QTest::newRow("HScroll1") << "HScroll1" << "QScrollBar" << QRect(4200, 3720, 1695, 255);
-        QTest::newRow("Label2") << "Label2" << "QLabel" << QRect(4200, 3480, 1695, 255);
-        QTest::newRow("Label3") << "Label3" << "QLabel" << QRect(5040, 3480, 855, 255);
+        QTest::newRow("File1") << "File1"
+                               << "FileListBox" << QRect(2880, 120, 3015, 2970);
+        QTest::newRow("Dir1") << "Dir1"
+                              << "DirListBox" << QRect(120, 480, 2655, 2610);
+        QTest::newRow("Drive1") << "Drive1"
+                                << "DriveListBox" << QRect(120, 120, 2655, 300);
+        QTest::newRow("Label1") << "Label1"
+                                << "QLabel" << QRect(120, 3120, 5775, 285);
+        QTest::newRow("Command1") << "Command1"
+                                  << "QPushButton" << QRect(120, 3480, 1935, 495);
+        QTest::newRow("Command2") << "Command2"
+                                  << "QPushButton" << QRect(2160, 3480, 1935, 495);
+        QTest::newRow("HScroll1") << "HScroll1"
+                                  << "QScrollBar" << QRect(4200, 3720, 1695, 255);
+        QTest::newRow("Label2") << "Label2"
+                                << "QLabel" << QRect(4200, 3480, 1695, 255);
+        QTest::newRow("Label3") << "Label3"
+                                << "QLabel" << QRect(5040, 3480, 855, 255);
     }
     void controlTable() {
         QFETCH(QString, name);
@@ -93,12 +102,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window->form.get()));
         const QPoint centre = window->form->screen()->availableGeometry().center();
         const QPoint mine = window->form->frameGeometry().center();
-        QVERIFY2((centre - mine).manhattanLength() <= 2,
-                 qPrintable(QString("%1,%2 vs %3,%4")
-                                .arg(mine.x())
-                                .arg(mine.y())
-                                .arg(centre.x())
-                                .arg(centre.y())));
+        QVERIFY2((centre - mine).manhattanLength() <= 2, qPrintable(QString("%1,%2 vs %3,%4")
+                                                                        .arg(mine.x())
+                                                                        .arg(mine.y())
+                                                                        .arg(centre.x())
+                                                                        .arg(centre.y())));
     }
 
     void captionsAndStartStates() {

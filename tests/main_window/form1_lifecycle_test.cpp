@@ -7,14 +7,14 @@
 
 namespace {
 
-const RecordingMessageBoxes::Shown DirectSoundUnavailable{
-    MessageIcon::Warning, "Kestrova", "DirectSoundは利用できません。"};
-const RecordingMessageBoxes::Shown DirectSoundCannotBeUsed{
-    MessageIcon::Critical, "エラー", "だいれくとさうんどは使えないのだ!"};
-const RecordingMessageBoxes::Shown DirectMusicUnavailable{
-    MessageIcon::Warning, "Kestrova", "DirectMusicは利用できません。"};
-const RecordingMessageBoxes::Shown DirectMusicCannotBeUsed{
-    MessageIcon::Critical, "エラー", "だいれくとみゅーじっくは使えないのだ!"};
+const RecordingMessageBoxes::Shown DirectSoundUnavailable{MessageIcon::Warning, "Kestrova",
+                                                          "DirectSoundは利用できません。"};
+const RecordingMessageBoxes::Shown DirectSoundCannotBeUsed{MessageIcon::Critical, "エラー",
+                                                           "だいれくとさうんどは使えないのだ!"};
+const RecordingMessageBoxes::Shown DirectMusicUnavailable{MessageIcon::Warning, "Kestrova",
+                                                          "DirectMusicは利用できません。"};
+const RecordingMessageBoxes::Shown DirectMusicCannotBeUsed{MessageIcon::Critical, "エラー",
+                                                           "だいれくとみゅーじっくは使えないのだ!"};
 
 // Counts every time the program's window is shown, whoever shows it.
 class ShowCounter : public QObject {
@@ -173,9 +173,8 @@ private slots:
         QVERIFY(window.form->close());
         QVERIFY(window.form->IsUnloaded());
         QCOMPARE(window.form->ExitStatus(), 1);
-        QVERIFY(window.boxes.shown ==
-                std::vector<RecordingMessageBoxes::Shown>(
-                    {{MessageIcon::Critical, "エラー", "CloseDown failed"}}));
+        QVERIFY(window.boxes.shown == std::vector<RecordingMessageBoxes::Shown>(
+                                          {{MessageIcon::Critical, "エラー", "CloseDown failed"}}));
         // A second close does not release anything twice.
         window.TakeCalls();
         window.form->close();

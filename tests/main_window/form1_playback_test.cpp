@@ -102,8 +102,8 @@ private slots:
     void playLoadsThePathAfreshAndLocksTheChooser() {
         window->Select("song.mid");
         QCOMPARE(window->form->CurrentFile, PathOf("song.mid"));
-        ChangeOrder order({Control("Command1"), Control("File1"), Control("Dir1"),
-                           Control("Drive1")});
+        ChangeOrder order(
+            {Control("Command1"), Control("File1"), Control("Dir1"), Control("Drive1")});
         window->Click("Command1");
         QCOMPARE(window->TakeCalls(), PlayCalls(PathOf("song.mid"), 1));
         VerifyPlaying();
@@ -113,8 +113,8 @@ private slots:
     }
 
     void stopBeforePlayOnlyBlackensTheLists() {
-        ChangeOrder order({Control("Command1"), Control("File1"), Control("Dir1"),
-                           Control("Drive1")});
+        ChangeOrder order(
+            {Control("Command1"), Control("File1"), Control("Dir1"), Control("Drive1")});
         window->Click("Command2");
         QVERIFY(window->TakeCalls().isEmpty());
         VerifyIdle();
@@ -129,8 +129,8 @@ private slots:
         window->Click("Command1");
         QCOMPARE(window->TakeCalls(), PlayCalls(PathOf("song.mid"), 1));
 
-        ChangeOrder order({Control("Command1"), Control("File1"), Control("Dir1"),
-                           Control("Drive1")});
+        ChangeOrder order(
+            {Control("Command1"), Control("File1"), Control("Dir1"), Control("Drive1")});
         window->Click("Command2");
         QCOMPARE(window->TakeCalls(),
                  QStringList({"performance1.StopSegment(segment1, state1, 0, 0)"}));
@@ -210,9 +210,8 @@ private slots:
         window->fake.Fail(failing.toStdString());
 
         window->Click("Command1");
-        QVERIFY(window->boxes.shown ==
-                std::vector<Shown>({{MessageIcon::Critical, "エラー",
-                                     failing.toStdString() + " failed"}}));
+        QVERIFY(window->boxes.shown == std::vector<Shown>({{MessageIcon::Critical, "エラー",
+                                                            failing.toStdString() + " failed"}}));
         VerifyIdle();
 
         // The program goes on: once the music system recovers, PLAY plays.
@@ -228,8 +227,8 @@ private slots:
         window->Click("Command1");
         window->fake.Fail("StopSegment");
         window->Click("Command2");
-        QVERIFY(window->boxes.shown == std::vector<Shown>({{MessageIcon::Critical, "エラー",
-                                                            "StopSegment failed"}}));
+        QVERIFY(window->boxes.shown ==
+                std::vector<Shown>({{MessageIcon::Critical, "エラー", "StopSegment failed"}}));
         VerifyPlaying();
 
         window->fake.Succeed("StopSegment");

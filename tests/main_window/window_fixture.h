@@ -35,8 +35,8 @@ inline QByteArray Meta(quint8 type, const QByteArray& data) {
 }
 
 inline QByteArray Header(quint16 format, quint16 tracks, quint16 division) {
-    const char words[] = {char(format >> 8),  char(format), char(tracks >> 8),
-                          char(tracks),       char(division >> 8), char(division)};
+    const char words[] = {char(format >> 8), char(format),        char(tracks >> 8),
+                          char(tracks),      char(division >> 8), char(division)};
     return Chunk("MThd", QByteArray(words, sizeof words));
 }
 
@@ -95,9 +95,7 @@ struct LoadedWindow {
         files->setCurrentItem(found.first());
     }
 
-    void Click(const char* button) const {
-        QTest::mouseClick(Control(button), Qt::LeftButton);
-    }
+    void Click(const char* button) const { QTest::mouseClick(Control(button), Qt::LeftButton); }
 
     QStringList TakeCalls() { return ToStrings(fake.TakeCalls()); }
 
