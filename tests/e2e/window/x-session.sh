@@ -1,7 +1,7 @@
 # Sourced by the window's end-to-end scripts: a private X server and the few
 # things a person does with the mouse and keyboard, through xdotool.
 #
-# start_x_server      starts Xvfb on a display number it picks itself, exports DISPLAY
+# start_x_server      starts Xvfb on a free display number, exports DISPLAY
 # window_of NAME      prints the id of the visible window titled exactly NAME, or nothing
 # wait_for_window NAME [SECONDS]   prints the id once it appears; fails after SECONDS
 # press_in WINDOW KEY focuses the window and presses the key there
@@ -10,35 +10,40 @@
 x_server_pid=
 x_work=$(mktemp -d /tmp/kestrova-x.XXXXXX)
 
-stop_x_server() {
+stop_x_server_only() {
     if [ -n "$x_server_pid" ]; then
         kill "$x_server_pid" 2>/dev/null || true
         wait "$x_server_pid" 2>/dev/null || true
         x_server_pid=
     fi
+}
+
+stop_x_server() {
+    stop_x_server_only
     rm -rf "$x_work"
 }
 
 start_x_server() {
-    # -displayfd lets the server choose a free display and tell us which.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$x_work/display" \
-        >"$x_work/xvfb.log" 2>&1 &
-    x_server_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$x_work/display" ] && break
-        sleep 0.05
+    # A display number picked at random, away from the low numbers other
+    # sessions and xvfb-run take, and retried if another server holds it.
+    local attempt display
+    for attempt in $(seq 10); do
+        display=$((200 + RANDOM % 700))
+        [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ] && continue
+        Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$x_work/xvfb.log" 2>&1 &
+        x_server_pid=$!
+        for _ in $(seq 100); do
+            kill -0 "$x_server_pid" 2>/dev/null || break
+            if DISPLAY=":$display" xdpyinfo >/dev/null 2>&1; then
+                export DISPLAY=":$display"
+                return 0
+            fi
+            sleep 0.05
+        done
+        stop_x_server_only
     done
-    if [ ! -s "$x_work/display" ]; then
-        echo "Xvfb did not start:" >&2
-        cat "$x_work/xvfb.log" >&2
-        return 1
-    fi
-    export DISPLAY=":$(tr -d '[:space:]' <"$x_work/display")"
-    for _ in $(seq 100); do
-        xdpyinfo >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    echo "display $DISPLAY does not answer" >&2
+    echo "Xvfb did not start:" >&2
+    cat "$x_work/xvfb.log" >&2
     return 1
 }
 
