@@ -113,6 +113,19 @@ private slots:
         QCOMPARE(Title(), title);
     }
 
+    void anotherDriveMovesBothListsAndKeepsTheTitle() {
+        window->Select("song.mid");
+        const QString chosen = window->form->CurrentFile;
+        const QString title = Title();
+        auto* drives = window->Control<DriveListBox>("Drive1");
+        emit drives->Change();
+        QVERIFY(Folders()->Path().startsWith(drives->Drive()));
+        QCOMPARE(Files()->Path(), Folders()->Path());
+        QVERIFY(Files()->FileName().isEmpty());
+        QCOMPARE(window->form->CurrentFile, chosen);
+        QCOMPARE(Title(), title);
+    }
+
     void anUnreadableFolderLeavesTheListsAsTheyWere() {
         const QString before = Files()->Path();
         const int entries = Files()->count();

@@ -87,6 +87,23 @@ private slots:
         QVERIFY(!sound.HasLoader());
     }
 
+    void anErrorWhileGivingUpSetUpStillEndsWithStatusOne() {
+        InFolder here(folder.path());
+        RecordingMusicService fake;
+        fake.Fail("SetPort");
+        fake.Fail("CloseDown"); // the set-up's own clean-up fails too
+        RecordingMessageBoxes boxes;
+        Dx7DSndSupport sound(fake.RootFactory(), boxes);
+        ShowCounter counter;
+
+        QCOMPARE(RunKestrova(sound, boxes), 1);
+        QVERIFY(boxes.shown == std::vector<RecordingMessageBoxes::Shown>(
+                                   {DirectMusicUnavailable,
+                                    {MessageIcon::Critical, "エラー", "CloseDown failed"}}));
+        QCOMPARE(counter.shown, 0);
+        QVERIFY(!sound.HasSoundDevice());
+    }
+
     void loadSetsUpTheAudioForTheHiddenWindow() {
         InFolder here(folder.path());
         RecordingMusicService fake;

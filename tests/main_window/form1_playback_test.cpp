@@ -2,6 +2,7 @@
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -31,6 +32,44 @@ protected:
         }
         return false;
     }
+};
+
+// Passes every call to the recording music system, and notes whether the busy
+// pointer was up each time a file was loaded.
+class PointerAtLoad : public MusicService::Root {
+public:
+    explicit PointerAtLoad(std::shared_ptr<MusicService::Root> root) : root_(std::move(root)) {}
+    std::shared_ptr<MusicService::SoundDevice> CreateSoundDevice(const std::string& id) override {
+        return root_->CreateSoundDevice(id);
+    }
+    std::shared_ptr<MusicService::Performance> CreatePerformance() override {
+        return root_->CreatePerformance();
+    }
+    std::shared_ptr<MusicService::Loader> CreateLoader() override {
+        return std::make_shared<Loader>(root_->CreateLoader(), busy);
+    }
+    std::shared_ptr<std::vector<bool>> busy = std::make_shared<std::vector<bool>>();
+
+private:
+    class Loader : public MusicService::Loader {
+    public:
+        Loader(std::shared_ptr<MusicService::Loader> loader,
+               std::shared_ptr<std::vector<bool>> busy)
+            : loader_(std::move(loader)), busy_(std::move(busy)) {}
+        void SetSearchDirectory(const std::string& directory) override {
+            loader_->SetSearchDirectory(directory);
+        }
+        std::shared_ptr<MusicService::Segment> LoadSegment(const std::string& path) override {
+            const QCursor* pointer = QApplication::overrideCursor();
+            busy_->push_back(pointer && pointer->shape() == Qt::WaitCursor);
+            return loader_->LoadSegment(path);
+        }
+
+    private:
+        std::shared_ptr<MusicService::Loader> loader_;
+        std::shared_ptr<std::vector<bool>> busy_;
+    };
+    std::shared_ptr<MusicService::Root> root_;
 };
 
 } // namespace
@@ -168,6 +207,20 @@ private slots:
         QVERIFY(window->boxes.shown == std::vector<Shown>{SegmentCannotBeMade});
         QVERIFY(window->form->Song.IsEmpty());
         VerifyIdle();
+    }
+
+    void thePointerIsBusyWhileTheFileLoads() {
+        RecordingMusicService fake;
+        RecordingMessageBoxes boxes;
+        auto root = std::make_shared<PointerAtLoad>(fake.RootFactory()());
+        Dx7DSndSupport sound([root] { return root; }, boxes);
+        Form1 form(sound, boxes);
+        QVERIFY(form.Load());
+        auto* files = form.findChild<QListWidget*>("File1");
+        files->setCurrentItem(files->findItems("song.mid", {}).value(0));
+        form.findChild<QPushButton*>("Command1")->click();
+        QVERIFY(*root->busy == std::vector<bool>{true});
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
     void thePointerIsBackBeforeTheSegmentMessage() {

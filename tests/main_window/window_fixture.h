@@ -4,6 +4,7 @@
 // the test's own so the lists show files the test wrote.
 
 #include "main_window/dir_list_box.h"
+#include "main_window/drive_list_box.h"
 #include "main_window/file_list_box.h"
 #include "main_window/form1.h"
 #include "support/recording_music_service.h"
