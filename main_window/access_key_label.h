@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+// A label whose access key (the letter after '&') gives the focus to the next
+// control after it in the tab order that can take it, skipping labels and
+// disabled controls and wrapping round to the first.
+class AccessKeyLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit AccessKeyLabel(const QString& text, QWidget* parent = nullptr);
+
+    // The control the access key would focus now, or nullptr when none can take it.
+    QWidget* NextFocusable() const;
+
+protected:
+    bool event(QEvent* event) override;
+};

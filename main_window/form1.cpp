@@ -1,0 +1,260 @@
+#include "form1.h"
+
+#include "access_key_label.h"
+#include "dir_list_box.h"
+#include "drive_list_box.h"
+#include "file_list_box.h"
+#include "file_names.h"
+#include "handler_guard.h"
+#include "midi_info/read_midi_info.h"
+#include "path_join.h"
+#include "system_colours.h"
+#include "twips.h"
+#include "window_icon.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <cstdint>
+
+namespace {
+
+constexpr const char* ErrorCaption = "エラー";
+constexpr const char* DirectSoundCannotBeUsed = "だいれくとさうんどは使えないのだ!";
+constexpr const char* DirectMusicCannotBeUsed = "だいれくとみゅーじっくは使えないのだ!";
+constexpr const char* ChooseAFile = "ファイルをを選択してね";
+constexpr const char* SegmentCannotBeMade = "みゅーじっく・せぐめんとが作成できない！";
+
+constexpr std::int32_t CooperativeLevel = 2;
+constexpr std::int32_t RepeatUntilStopped = -1;
+
+constexpr int ClientWidth = 6045;
+constexpr int ClientHeight = 4095;
+
+struct Twips {
+    int left, top, width, height;
+};
+
+// The file system takes paths as the very bytes the lists decoded the names
+// from, also where those bytes are not valid in the locale's encoding.
+std::string LocalPath(const QString& path) { return EncodeFileName(path).toStdString(); }
+
+} // namespace
+
+Form1::Form1(Dx7DSndSupport& sound, MessageBoxes& messages, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      sound_(sound), messages_(messages) {
+    setObjectName("Form1");
+    setWindowTitle("Kestrova");
+    setWindowIcon(KestrovaIcon());
+    CreateControls();
+    ConnectHandlers();
+
+    // The lists open on the directory the program was started in.
+    const QString here = QDir::currentPath();
+    Drive1->ShowDriveOf(here);
+    Dir1->SetPath(here);
+    File1->setFocus();
+}
+
+void Form1::CreateControls() {
+    const int dpiX = logicalDpiX();
+    const int dpiY = logicalDpiY();
+    const auto place = [&](QWidget* control, const char* name, Twips at) {
+        control->setObjectName(name);
+        control->setGeometry(TwipsToPixels(at.left, dpiX), TwipsToPixels(at.top, dpiY),
+                             TwipsToPixels(at.width, dpiX), TwipsToPixels(at.height, dpiY));
+    };
+    setFixedSize(TwipsToPixels(ClientWidth, dpiX), TwipsToPixels(ClientHeight, dpiY));
+
+    // Created in tab order, labels included, so that the focus chain is the
+    // tab order and a label's access key finds the control after it.
+    File1 = new FileListBox(this);
+    place(File1, "File1", {2880, 120, 3015, 2970});
+
+    Dir1 = new DirListBox(this);
+    place(Dir1, "Dir1", {120, 480, 2655, 2610});
+
+    Drive1 = new DriveListBox(this);
+    place(Drive1, "Drive1", {120, 120, 2655, 300});
+
+    Label1 = new QLabel(this);
+    place(Label1, "Label1", {120, 3120, 5775, 285});
+    Label1->setTextFormat(Qt::PlainText); // titles come from files: never markup
+    Label1->setFrameShape(QFrame::Box);
+    Label1->setLineWidth(1);
+    Label1->setAutoFillBackground(true);
+    QPalette white = Label1->palette();
+    white.setColor(QPalette::Window, QColor(255, 255, 255));
+    Label1->setPalette(white);
+
+    Command1 = new QPushButton("PLAY", this);
+    place(Command1, "Command1", {120, 3480, 1935, 495});
+
+    Command2 = new QPushButton("STOP", this);
+    place(Command2, "Command2", {2160, 3480, 1935, 495});
+
+    HScroll1 = new QScrollBar(Qt::Horizontal, this);
+    place(HScroll1, "HScroll1", {4200, 3720, 1695, 255});
+    HScroll1->setRange(-2000, 2000);
+    HScroll1->setValue(0);
+    HScroll1->setSingleStep(1);
+    HScroll1->setPageStep(1);
+    HScroll1->setFocusPolicy(Qt::StrongFocus);
+    // A scroll bar's keys are inverted for scrolling a view; a volume bar
+    // grows with Right, Up and Page Up.
+    HScroll1->setInvertedControls(false);
+
+    Label2 = new AccessKeyLabel("&Volume:", this);
+    place(Label2, "Label2", {4200, 3480, 1695, 255});
+
+    Label3 = new QLabel("0", this);
+    place(Label3, "Label3", {5040, 3480, 855, 255});
+    Label3->setTextFormat(Qt::PlainText);
+    Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void Form1::Guarded(void (Form1::*handler)()) {
+    RunGuarded([this, handler] { (this->*handler)(); }, messages_);
+}
+
+void Form1::ConnectHandlers() {
+    connect(Drive1, &DriveListBox::Change, this, [this] { Guarded(&Form1::Drive1_Change); });
+    connect(Dir1, &DirListBox::Change, this, [this] { Guarded(&Form1::Dir1_Change); });
+    connect(File1, &FileListBox::Click, this, [this] { Guarded(&Form1::File1_Click); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Guarded(&Form1::Command1_Click); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Guarded(&Form1::Command2_Click); });
+    // The bar's value follows the thumb while it is dragged, so each position
+    // changes the value once: a change during a drag is a scroll, any other a
+    // change. Releasing the thumb moves nothing and sends nothing more.
+    connect(HScroll1, &QScrollBar::valueChanged, this, [this] {
+        Guarded(HScroll1->isSliderDown() ? &Form1::HScroll1_Scroll : &Form1::HScroll1_Change);
+    });
+}
+
+bool Form1::Load() {
+    if (!RunGuarded([this] { Form_Load(); }, messages_)) {
+        Unload(1);
+    }
+    return !unloaded_;
+}
+
+void Form1::Unload(int exitStatus) {
+    if (unloaded_) {
+        return;
+    }
+    unloaded_ = true;
+    // A failure while releasing is shown, and the program still ends.
+    exitStatus_ = RunGuarded([this] { Form_Unload(); }, messages_) ? exitStatus : 1;
+    QCoreApplication::exit(exitStatus_);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    event->accept();
+    Unload(0);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        if (const QScreen* here = screen()) {
+            // move() places the frame, so centre the frame where it is known.
+            QRect frame(QPoint(), frameGeometry().size());
+            frame.moveCenter(here->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void Form1::Form_Load() {
+    // The native window is created here but stays hidden until loading succeeds.
+    const auto window = static_cast<MusicService::WindowHandle>(winId());
+    if (!sound_.InitDirectSound(window, CooperativeLevel)) {
+        messages_.ShowMessage(MessageIcon::Critical, ErrorCaption, DirectSoundCannotBeUsed);
+        Unload(1);
+        return;
+    }
+    if (!sound_.InitDirectMusic()) {
+        messages_.ShowMessage(MessageIcon::Critical, ErrorCaption, DirectMusicCannotBeUsed);
+        Unload(1);
+        return;
+    }
+}
+
+void Form1::Form_Unload() {
+    sound_.UnloadMusic(Song);
+    sound_.ReleaseDirectMusic();
+    sound_.ReleaseDirectSound();
+}
+
+void Form1::Drive1_Change() {
+    // A drive that cannot be read leaves the other lists where they were.
+    Dir1->SetDrive(Drive1->Drive());
+}
+
+void Form1::Dir1_Change() {
+    // A folder that cannot be read leaves the file list as it was.
+    File1->SetPath(Dir1->Path());
+}
+
+void Form1::File1_Click() {
+    CurrentFile = JoinPath(File1->Path(), File1->FileName());
+    const Module1::MidiInfo info = Module1::ReadMidiInfo(LocalPath(CurrentFile));
+    Label1->setText(
+        QString::fromUtf8(info.Title.data(), static_cast<qsizetype>(info.Title.size())));
+}
+
+void Form1::Command1_Click() {
+    if (File1->FileName().isEmpty()) {
+        messages_.ShowMessage(MessageIcon::None, Dx7DSndSupport::ProgramTitle, ChooseAFile);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    sound_.UnloadMusic(Song);
+    Song = sound_.LoadMusic(LocalPath(CurrentFile));
+    if (Song.IsEmpty()) {
+        QApplication::restoreOverrideCursor();
+        messages_.ShowMessage(MessageIcon::Critical, ErrorCaption, SegmentCannotBeMade);
+        return;
+    }
+    sound_.PlayMusic(Song, RepeatUntilStopped);
+    Command1->setEnabled(false);
+    File1->setEnabled(false);
+    Dir1->setEnabled(false);
+    Drive1->setEnabled(false);
+    const QColor inactiveTitle = InactiveTitleColour(palette());
+    Dir1->SetForeColor(inactiveTitle);
+    Drive1->SetForeColor(inactiveTitle);
+    QApplication::restoreOverrideCursor();
+}
+
+void Form1::Command2_Click() {
+    sound_.StopMusic(Song);
+    Command1->setEnabled(true);
+    File1->setEnabled(true);
+    Dir1->setEnabled(true);
+    Drive1->setEnabled(true);
+    Dir1->SetForeColor(Qt::black);
+    Drive1->SetForeColor(Qt::black);
+}
+
+void Form1::HScroll1_Change() {
+    SendVolume();
+}
+
+void Form1::HScroll1_Scroll() {
+    SendVolume();
+}
+
+void Form1::SendVolume() {
+    const std::int32_t v = HScroll1->value();
+    sound_.SetMusicVolume(v);
+    Label3->setText(v > 0 ? QStringLiteral("+%1").arg(v) : QString::number(v));
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "sound/dx7_dsnd_support.h"
+#include "sound/message_boxes.h"
+#include "sound/song_handle.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class AccessKeyLabel;
+class DirListBox;
+class DriveListBox;
+class FileListBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+
+// The program's one window: a MIDI file chooser, PLAY, STOP and a volume bar.
+// Each control event has one handler, named after the control and the event.
+// The sound module and the message boxes are handed in, so tests can record
+// what the window asks of them.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    Form1(Dx7DSndSupport& sound, MessageBoxes& messages, QWidget* parent = nullptr);
+
+    // Raises the load event. False when the audio could not be set up: the
+    // window has then unloaded and must not be shown.
+    bool Load();
+    bool IsUnloaded() const { return unloaded_; }
+    // What the program should exit with once the window has unloaded.
+    int ExitStatus() const { return exitStatus_; }
+
+    SongHandle Song;
+    QString CurrentFile;
+
+public slots:
+    void Form_Load();
+    void Form_Unload();
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_Click();
+    void Command1_Click();
+    void Command2_Click();
+    void HScroll1_Change();
+    void HScroll1_Scroll();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateControls();
+    void ConnectHandlers();
+    void Guarded(void (Form1::*handler)());
+    void Unload(int exitStatus);
+    void SendVolume();
+
+    Dx7DSndSupport& sound_;
+    MessageBoxes& messages_;
+    bool unloaded_ = false;
+    bool shownBefore_ = false;
+    int exitStatus_ = 0;
+
+    FileListBox* File1 = nullptr;
+    DirListBox* Dir1 = nullptr;
+    DriveListBox* Drive1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+    AccessKeyLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+};

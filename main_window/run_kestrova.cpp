@@ -1,0 +1,19 @@
+#include "run_kestrova.h"
+
+#include "form1.h"
+#include "window_icon.h"
+
+#include <QApplication>
+
+int RunKestrova(Dx7DSndSupport& sound, MessageBoxes& messages) {
+    QApplication::setWindowIcon(KestrovaIcon());
+    // The window ends the program itself when it unloads, with its own status.
+    QApplication::setQuitOnLastWindowClosed(false);
+    Form1 form(sound, messages);
+    if (!form.Load()) {
+        return form.ExitStatus();
+    }
+    form.show();
+    QApplication::exec();
+    return form.ExitStatus();
+}

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# screenshot.sh OUTPUT.png
+# Opens the program in examples/ on a private X server with a private audio
+# server, chooses the first song so its title shows, and saves a picture of
+# the window. Needs build/kestrova, Xvfb, xdotool and ImageMagick's import.
+set -euo pipefail
+root=$(realpath "$(dirname "$0")/..")
+output=$(realpath -m "${1:?usage: screenshot.sh OUTPUT.png}")
+
+if [ -z "${KESTROVA_SINK:-}" ]; then
+    exec "$root/tests/e2e/with-pulse-null-sink.sh" "$0" "$@"
+fi
+
+source "$root/tests/e2e/window/x-session.sh"
+program_pid=
+cleanup() {
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+    stop_x_server
+}
+trap cleanup EXIT
+
+start_x_server
+(cd "$root/examples" && exec "$root/build/kestrova") >"$x_work/program.log" 2>&1 &
+program_pid=$!
+if ! main=$(wait_for_window Kestrova 30) || [ "$(window_size "$main")" != 403x273 ]; then
+    echo "the window did not open (is the music system working?)" >&2
+    cat "$x_work/program.log" >&2
+    exit 1
+fi
+xdotool mousemove --window "$main" 240 17 click 1 mousemove --window "$main" 0 0
+sleep 0.5
+mkdir -p "$(dirname "$output")"
+import -window "$main" "$output"
+python3 "$root/tests/e2e/window/close-window.py" "$main"
+wait "$program_pid" || true
+program_pid=
+echo "wrote $output"

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# with-audio.sh KESTROVA
+# Run it under tests/e2e/with-pulse-null-sink.sh, which provides the audio
+# server and KESTROVA_SINK. Uses the real program as a person would: waits for
+# its window, clicks a song in examples/, PLAY, drags the volume bar to its
+# left end, STOP, PLAY again and closes the window, while the sink's monitor
+# is recorded; then checks what was heard and when.
+set -euo pipefail
+kestrova=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
+examples=$(realpath "$here/../../../examples")
+source "$here/x-session.sh"
+: "${KESTROVA_SINK:?run this under tests/e2e/with-pulse-null-sink.sh}"
+
+program_pid=
+recorder_pid=
+cleanup() {
+    [ -n "$recorder_pid" ] && kill "$recorder_pid" 2>/dev/null || true
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+    stop_x_server
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$x_work/program.log" ] && cat "$x_work/program.log" >&2
+    exit 1
+}
+
+# Where the controls are at 96 DPI (twips / 15), relative to the window.
+click() { xdotool mousemove --window "$main" "$1" "$2" click 1; }
+FIRST_FILE="240 17"
+PLAY="72 248"
+STOP="208 248"
+VOLUME_THUMB_Y=256
+TITLE_REGION=385x19+8+208
+
+title_picture() { import -window "$main" -crop "$TITLE_REGION" rgb:- | md5sum; }
+
+start_x_server
+(cd "$examples" && exec "$kestrova") >"$x_work/program.log" 2>&1 &
+program_pid=$!
+
+main=$(wait_for_window Kestrova 30) || fail "the window did not appear"
+size=$(window_size "$main")
+[ "$size" = 403x273 ] || fail "window size $size, expected 403x273"
+
+# A click on the first song shows its title.
+have_import=no
+command -v import >/dev/null && have_import=yes
+[ $have_import = yes ] && empty_title=$(title_picture)
+click $FIRST_FILE
+sleep 0.5
+if [ $have_import = yes ]; then
+    [ "$(title_picture)" != "$empty_title" ] || fail "no title shown after clicking a song"
+else
+    echo "note: ImageMagick's import is missing, the title is not checked"
+fi
+
+# Record the monitor; times below are milliseconds of the recording, anchored
+# at the moment its first bytes arrived.
+recording=$x_work/monitor.raw
+parec -d "$KESTROVA_SINK.monitor" --raw --format=s16le --rate=44100 --channels=2 \
+    --latency-msec=10 >"$recording" &
+recorder_pid=$!
+for _ in $(seq 200); do
+    [ -s "$recording" ] && break
+    sleep 0.01
+done
+anchor_ns=$(date +%s%N)
+anchor_bytes=$(stat -c %s "$recording")
+now_ms() { echo $(((($(date +%s%N) - anchor_ns) / 1000000) + anchor_bytes * 1000 / 4 / 44100)); }
+
+sleep 0.5
+played_at=$(now_ms)
+click $PLAY
+sleep 3
+volume_at=$(now_ms)
+xdotool mousemove --window "$main" 336 $VOLUME_THUMB_Y mousedown 1 sleep 0.1 \
+    mousemove --window "$main" 310 $VOLUME_THUMB_Y sleep 0.05 \
+    mousemove --window "$main" 250 $VOLUME_THUMB_Y sleep 0.05 mouseup 1
+sleep 2
+stopped_at=$(now_ms)
+click $STOP
+sleep 1
+replayed_at=$(now_ms)
+click $PLAY
+sleep 3
+kill "$recorder_pid"
+wait "$recorder_pid" 2>/dev/null || true
+recorder_pid=
+
+levels() { python3 "$here/levels.py" "$1" "$recording" "${@:2}"; }
+onset=$(levels onset "$played_at")
+[ "$onset" -ge 0 ] && [ "$onset" -le 200 ] || fail "first sound ${onset} ms after PLAY"
+loud=$(levels rms $((volume_at - 1500)) "$volume_at")
+quiet=$(levels rms $((volume_at + 500)) $((volume_at + 2000)))
+python3 -c "import sys; sys.exit(not ($loud - $quiet >= 12))" ||
+    fail "the volume bar's left end took the level from $loud to $quiet dBFS"
+tail=$(levels silence "$stopped_at")
+[ "$tail" -le 200 ] || fail "sound went on ${tail} ms after STOP"
+again=$(levels onset "$replayed_at")
+[ "$again" -ge 0 ] && [ "$again" -le 200 ] || fail "first sound ${again} ms after the second PLAY"
+# The second PLAY starts the song from its start, 20 dB quieter than the first.
+first=$(levels rms $((played_at + onset)) $((played_at + onset + 2000)))
+second=$(levels rms $((replayed_at + again)) $((replayed_at + again + 2000)))
+python3 -c "import sys; sys.exit(not (16 <= $first - $second <= 24))" ||
+    fail "the same music at -2000 measured $second dBFS against $first dBFS at 0"
+match=$(levels envelope-match $((played_at + onset)) $((replayed_at + again)) 2000)
+python3 -c "import sys; sys.exit(not ($match >= 0.8))" ||
+    fail "the second PLAY did not start from the beginning (envelopes match $match)"
+
+python3 "$here/close-window.py" "$main"
+for _ in $(seq 200); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.05
+done
+status=0
+wait "$program_pid" || status=$?
+program_pid=
+[ "$status" -eq 0 ] || fail "exit status $status after closing, expected 0"
+echo "PASS: sound ${onset} ms after PLAY, ${loud} -> ${quiet} dBFS at the left end," \
+    "silent ${tail} ms after STOP, sound again ${again} ms after PLAY ($first -> $second dBFS), exit 0"

@@ -1,0 +1,151 @@
+#include "main_window/path_join.h"
+#include "midi_info/read_midi_info.h"
+#include "window_fixture.h"
+
+#include <QLabel>
+
+// Choosing a file: the path the window keeps and the title it shows.
+class Form1Browsing : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder;
+    std::unique_ptr<LoadedWindow> window;
+
+    QString Title() const { return window->Control<QLabel>("Label1")->text(); }
+    FileListBox* Files() const { return window->Control<FileListBox>("File1"); }
+    DirListBox* Folders() const { return window->Control<DirListBox>("Dir1"); }
+
+    // The reader may not know titles yet; the window's part is shown by the
+    // cases that do not depend on it.
+    static bool ReaderKnowsTitles(const QString& path) {
+        return !Module1::ReadMidiInfo(path.toStdString()).Title.empty();
+    }
+
+private slots:
+    void init() {
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkpath("nested/deeper"));
+        WriteBytes(folder.filePath("song.mid"), MidiBytes::SongNamed("Top Song"));
+        WriteBytes(folder.filePath("nested/deeper/inner.mid"), MidiBytes::SongNamed("Inner"));
+        WriteBytes(folder.filePath("headerless.mid"), QByteArray("no header here"));
+        WriteBytes(folder.filePath(".hidden.mid"), MidiBytes::SongNamed("Hidden"));
+        window = std::make_unique<LoadedWindow>(folder.path());
+        QVERIFY(window->loaded);
+    }
+    void cleanup() { window.reset(); }
+
+    void joinsWithOneSeparator_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("root") << "/"
+                              << "/song.mid";
+        QTest::newRow("nested") << "/home/user/music"
+                                << "/home/user/music/song.mid";
+        QTest::newRow("ends in a separator") << "/home/user/"
+                                             << "/home/user/song.mid";
+    }
+    void joinsWithOneSeparator() {
+        QFETCH(QString, folder);
+        QFETCH(QString, path);
+        QCOMPARE(JoinPath(folder, "song.mid"), path);
+    }
+
+    void theListsStartInTheCurrentDirectoryWithNothingChosen() {
+        QCOMPARE(Folders()->Path(), QDir(folder.path()).absolutePath());
+        QCOMPARE(Files()->Path(), QDir(folder.path()).absolutePath());
+        QVERIFY(Files()->FileName().isEmpty());
+        QVERIFY(window->form->CurrentFile.isEmpty());
+        QVERIFY(Title().isEmpty());
+    }
+
+    void aClickKeepsTheFullPath_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("start folder") << ""
+                                      << "song.mid";
+        QTest::newRow("nested folder") << "nested/deeper"
+                                       << "inner.mid";
+    }
+    void aClickKeepsTheFullPath() {
+        QFETCH(QString, folder);
+        QFETCH(QString, file);
+        const QString directory = QDir(this->folder.filePath(folder)).absolutePath();
+        QVERIFY(Folders()->SetPath(directory));
+        QCOMPARE(Files()->Path(), directory); // the file list followed the folder
+        window->Select(file);
+        QCOMPARE(window->form->CurrentFile, directory + "/" + file);
+        QVERIFY(window->TakeCalls().isEmpty()); // choosing plays nothing
+    }
+
+    void aClickShowsTheTitle() {
+        if (!ReaderKnowsTitles(folder.filePath("song.mid"))) {
+            QSKIP("the title reader returns no titles yet");
+        }
+        window->Select("song.mid");
+        QCOMPARE(Title(), QString("Top Song"));
+    }
+
+    void aFileWithoutTitleEmptiesTheLabel_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("no header") << "headerless.mid";
+        QTest::newRow("dot file") << ".hidden.mid";
+    }
+    void aFileWithoutTitleEmptiesTheLabel() {
+        QFETCH(QString, file);
+        if (!ReaderKnowsTitles(folder.filePath("song.mid"))) {
+            QSKIP("the title reader returns no titles yet");
+        }
+        window->Select("song.mid");
+        QVERIFY(!Title().isEmpty());
+        window->Select(file);
+        QCOMPARE(window->form->CurrentFile, folder.filePath(file));
+        QCOMPARE(Title(), QString());
+    }
+
+    void aNewFolderClearsTheChoiceButKeepsTheTitle() {
+        window->Select("song.mid");
+        const QString title = Title();
+        const QString chosen = window->form->CurrentFile;
+        QVERIFY(Folders()->SetPath(folder.filePath("nested")));
+        QVERIFY(Files()->FileName().isEmpty());
+        QCOMPARE(window->form->CurrentFile, chosen);
+        QCOMPARE(Title(), title);
+    }
+
+    void anotherDriveMovesBothListsAndKeepsTheTitle() {
+        window->Select("song.mid");
+        const QString chosen = window->form->CurrentFile;
+        const QString title = Title();
+        auto* drives = window->Control<DriveListBox>("Drive1");
+        emit drives->Change();
+        QVERIFY(Folders()->Path().startsWith(drives->Drive()));
+        QCOMPARE(Files()->Path(), Folders()->Path());
+        QVERIFY(Files()->FileName().isEmpty());
+        QCOMPARE(window->form->CurrentFile, chosen);
+        QCOMPARE(Title(), title);
+    }
+
+    void anUnreadableFolderLeavesTheListsAsTheyWere() {
+        const QString before = Files()->Path();
+        const int entries = Files()->count();
+        QVERIFY(!Folders()->SetPath(folder.filePath("missing")));
+        QCOMPARE(Files()->Path(), before);
+        QCOMPARE(Files()->count(), entries);
+        QVERIFY(window->boxes.shown.empty());
+    }
+
+    void titlesAreNeverMarkup() {
+        WriteBytes(folder.filePath("markup.mid"), MidiBytes::SongNamed("<b>bold</b>"));
+        QVERIFY(Folders()->SetPath(folder.path()));
+        if (!ReaderKnowsTitles(folder.filePath("markup.mid"))) {
+            QSKIP("the title reader returns no titles yet");
+        }
+        window->Select("markup.mid");
+        QCOMPARE(Title(), QString("<b>bold</b>"));
+        QCOMPARE(window->Control<QLabel>("Label1")->textFormat(), Qt::PlainText);
+    }
+};
+
+QTEST_MAIN(Form1Browsing)
+#include "form1_browsing_test.moc"
