@@ -1,0 +1,141 @@
+#include "midi_info/byte_cases.h"
+#include "midi_info/midi_builder.h"
+#include "midi_info/print_midi_info.h"
+#include "midi_info/read_midi_info.h"
+#include "midi_info/temp_dir.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <span>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+using Module1::MidiInfo;
+using Module1::MidiInfoFromBytes;
+using Module1::ReadMidiInfo;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::span<const std::byte> AsBytes(const std::string& bytes) {
+    return std::as_bytes(std::span(bytes.data(), bytes.size()));
+}
+
+class ReadMidiInfoOfBytes : public ::testing::TestWithParam<ByteCase> {};
+
+TEST_P(ReadMidiInfoOfBytes, GivesTheRecordFromTheFile) {
+    const ByteCase& c = GetParam();
+    const TempDir dir;
+    EXPECT_EQ(ReadMidiInfo(dir.Write("song.mid", c.bytes), c.locale), c.expected);
+}
+
+TEST_P(ReadMidiInfoOfBytes, GivesTheSameRecordFromMemory) {
+    const ByteCase& c = GetParam();
+    EXPECT_EQ(MidiInfoFromBytes(AsBytes(c.bytes), c.locale), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadMidiInfoOfBytes, ::testing::ValuesIn(ByteCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Files that only the existence test or the file system decide about.
+struct FileCase {
+    std::string name;
+    std::function<std::string(const TempDir&)> make; // returns the path to read
+    bool visible;
+};
+
+void PrintTo(const FileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::string SongBytes = midi_builder::Header(1, 2, 480) +
+                              midi_builder::Track(midi_builder::Name("Song")) +
+                              midi_builder::Track(midi_builder::EndOfTrack());
+const MidiInfo Song{1, 2, 480, "Song"};
+
+std::string Link(const TempDir& dir, const std::string& name, const fs::path& target) {
+    fs::create_symlink(target, dir.Path() / name);
+    return (dir.Path() / name).string();
+}
+
+std::vector<FileCase> FileCases() {
+    return {
+        {"PlainFile", [](const TempDir& d) { return d.Write("song.mid", SongBytes); }, true},
+        {"ReadOnlyFile",
+         [](const TempDir& d) {
+             const std::string path = d.Write("song.mid", SongBytes);
+             fs::permissions(path, fs::perms::owner_read);
+             return path;
+         },
+         true},
+        {"FileInADotDirectory",
+         [](const TempDir& d) {
+             fs::create_directory(d.Path() / ".music");
+             return d.Write(".music/song.mid", SongBytes);
+         },
+         true},
+        {"LinkToAFile",
+         [](const TempDir& d) { return Link(d, "link.mid", d.Write("target", SongBytes)); }, true},
+        {"LinkToADotFile",
+         [](const TempDir& d) { return Link(d, "link.mid", d.Write(".target.mid", SongBytes)); },
+         true},
+        {"NonAsciiName",
+         [](const TempDir& d) { return d.Write("\xE6\x9B\xB2 song.mid", SongBytes); }, true},
+        {"DotFile", [](const TempDir& d) { return d.Write(".song.mid", SongBytes); }, false},
+        {"DotLinkToAFile",
+         [](const TempDir& d) { return Link(d, ".link.mid", d.Write("target.mid", SongBytes)); },
+         false},
+        {"DirectoryNamedLikeAFile",
+         [](const TempDir& d) {
+             fs::create_directory(d.Path() / "x.mid");
+             return (d.Path() / "x.mid").string();
+         },
+         false},
+        {"Fifo",
+         [](const TempDir& d) {
+             const std::string path = (d.Path() / "pipe.mid").string();
+             mkfifo(path.c_str(), 0600);
+             return path;
+         },
+         false},
+        {"Device", [](const TempDir&) { return std::string("/dev/null"); }, false},
+        {"DanglingLink", [](const TempDir& d) { return Link(d, "gone.mid", d.Path() / "none"); },
+         false},
+        {"MissingFile", [](const TempDir& d) { return (d.Path() / "none.mid").string(); }, false},
+        {"EmptyPath", [](const TempDir&) { return std::string(); }, false},
+        {"PathThroughAFile",
+         [](const TempDir& d) { return d.Write("song.mid", SongBytes) + "/song.mid"; }, false},
+    };
+}
+
+class ReadMidiInfoOfFile : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(ReadMidiInfoOfFile, SeesOnlyVisibleRegularFiles) {
+    const FileCase& c = GetParam();
+    const TempDir dir;
+    const std::string path = c.make(dir);
+    EXPECT_EQ(ReadMidiInfo(path, "C"), c.visible ? Song : MidiInfo{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadMidiInfoOfFile, ::testing::ValuesIn(FileCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ReadMidiInfo, FileThatCannotBeOpenedGivesTheEmptyRecord) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "the superuser can read a file without read permission";
+    }
+    const TempDir dir;
+    const std::string path = dir.Write("locked.mid", SongBytes);
+    fs::permissions(path, fs::perms::none);
+    EXPECT_EQ(ReadMidiInfo(path, "C"), MidiInfo{});
+}
+
+TEST(ReadMidiInfo, UsesTheLocaleOfTheEnvironmentForAnAsciiTitle) {
+    const TempDir dir;
+    EXPECT_EQ(ReadMidiInfo(dir.Write("song.mid", SongBytes)), Song);
+}
+
+} // namespace
