@@ -63,10 +63,9 @@ std::size_t FindMarker(std::span<const std::byte> data, std::size_t from, std::s
 // Index of the first marker after the first track's start `track` that comes before the
 // second "MTrk", or NotFound. Both searches go block by block so that each block is
 // still in cache for the second one, and they stop at whichever of the two comes first.
-std::size_t FindTitleMarker(std::span<const std::byte> data, std::size_t track) {
-    constexpr std::size_t Block = 64 * 1024;
-    for (std::size_t from = track + 1; from < data.size(); from += Block) {
-        const std::size_t to = std::min(data.size(), from + Block);
+std::size_t FindTitleMarker(std::span<const std::byte> data, std::size_t track, std::size_t block) {
+    for (std::size_t from = track + 1; from < data.size(); from += block) {
+        const std::size_t to = std::min(data.size(), from + block);
         const std::size_t marker = FindMarker(data, from, to);
         // A second "MTrk" can only precede the marker when it ends before the FF byte.
         const std::size_t nextTrack = Find(data, from, std::min(to, marker), TrackId);
@@ -89,6 +88,11 @@ std::int16_t Word(std::span<const std::byte> data, std::size_t at) {
 } // namespace
 
 std::optional<MidiScan> ScanMidiBytes(std::span<const std::byte> data) {
+    constexpr std::size_t SearchBlock = 64 * 1024; // well inside the second-level cache
+    return ScanMidiBytes(data, SearchBlock);
+}
+
+std::optional<MidiScan> ScanMidiBytes(std::span<const std::byte> data, std::size_t searchBlock) {
     constexpr std::size_t HeaderEnd = 14; // one past Division, counted from "MThd"
     const std::size_t header = Find(data, 0, data.size(), HeaderId);
     if (header == NotFound || data.size() - header < HeaderEnd) {
@@ -103,7 +107,7 @@ std::optional<MidiScan> ScanMidiBytes(std::span<const std::byte> data) {
     if (track == NotFound) {
         return scan;
     }
-    const std::size_t marker = FindTitleMarker(data, track);
+    const std::size_t marker = FindTitleMarker(data, track, std::max<std::size_t>(searchBlock, 1));
     if (marker == NotFound || marker + 2 >= data.size()) {
         return scan;
     }

@@ -21,4 +21,8 @@ struct MidiScan {
 // when there is no "MThd" or the data ends inside its words.
 std::optional<MidiScan> ScanMidiBytes(std::span<const std::byte> data);
 
+// The same, searching the tracks `searchBlock` bytes at a time (at least 1) instead of
+// the usual 64 KiB, so that tests can put block edges anywhere.
+std::optional<MidiScan> ScanMidiBytes(std::span<const std::byte> data, std::size_t searchBlock);
+
 } // namespace Module1

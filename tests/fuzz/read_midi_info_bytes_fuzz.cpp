@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace {
@@ -27,9 +26,10 @@ void Check(bool condition, const char* what) {
 constexpr std::array<std::string_view, 6> Locales = {
     "C", "ja_JP.UTF-8", "de_DE.UTF-8", "ru_RU.KOI8-R", "ja_JP.eucJP", "zh_TW.UTF-8"};
 
-void CheckScan(std::string_view text) {
+// The search in blocks of the given size gives what the steps give.
+void CheckScan(std::string_view text, std::size_t searchBlock) {
     const auto data = std::as_bytes(std::span(text.data(), text.size()));
-    const std::optional<Module1::MidiScan> scan = Module1::ScanMidiBytes(data);
+    const std::optional<Module1::MidiScan> scan = Module1::ScanMidiBytes(data, searchBlock);
     const std::optional<reference::Scan> expected = reference::ScanMidiBytes(text);
     Check(scan.has_value() == expected.has_value(), "header found");
     if (!scan) {
@@ -43,25 +43,15 @@ void CheckScan(std::string_view text) {
     Check(title == expected->TitleBytes, "title bytes");
 }
 
-// The input with about 64 KiB of plain bytes put in at a place the input chooses, so that
-// its markers and track ids meet the search's block boundaries.
-std::string Stretched(std::string_view text) {
-    constexpr std::size_t Block = 64 * 1024;
-    const auto at = static_cast<unsigned char>(text[1]) % (text.size() + 1);
-    const std::size_t filler = Block - 64 + static_cast<unsigned char>(text[0]) % 128;
-    return std::string(text.substr(0, at)) + std::string(filler, '@') +
-           std::string(text.substr(at));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const auto data = std::as_bytes(std::span(bytes, size));
     const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-    CheckScan(text);
-    if (size >= 2 && bytes[0] % 8 == 0) { // a much slower check: now and then
-        CheckScan(Stretched(text));
-    }
+    constexpr std::size_t UsualBlock = 64 * 1024;
+    CheckScan(text, UsualBlock);
+    // Small blocks put block edges everywhere an input of a few kilobytes reaches.
+    CheckScan(text, size == 0 ? 1 : 1 + bytes[0] % 64);
 
     const std::optional<Module1::MidiScan> scan = Module1::ScanMidiBytes(data);
     if (!scan) {

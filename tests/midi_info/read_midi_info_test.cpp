@@ -1,16 +1,20 @@
 #include "midi_info/byte_cases.h"
 #include "midi_info/midi_builder.h"
+#include "midi_info/midi_scan.h"
 #include "midi_info/print_midi_info.h"
 #include "midi_info/read_midi_info.h"
 #include "midi_info/temp_dir.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <span>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <tuple>
 #include <unistd.h>
 
 using Module1::MidiInfo;
@@ -35,6 +39,21 @@ TEST_P(ReadMidiInfoOfBytes, GivesTheRecordFromTheFile) {
 TEST_P(ReadMidiInfoOfBytes, GivesTheSameRecordFromMemory) {
     const ByteCase& c = GetParam();
     EXPECT_EQ(MidiInfoFromBytes(AsBytes(c.bytes), c.locale), c.expected);
+}
+
+TEST_P(ReadMidiInfoOfBytes, GivesTheSameScanWhateverTheSearchBlocks) {
+    const auto data = AsBytes(GetParam().bytes);
+    const std::optional<Module1::MidiScan> usual = Module1::ScanMidiBytes(data);
+    for (const std::size_t block : {1, 2, 3, 4, 5, 13, 64, 4096}) {
+        const std::optional<Module1::MidiScan> scan = Module1::ScanMidiBytes(data, block);
+        ASSERT_EQ(scan.has_value(), usual.has_value()) << "blocks of " << block;
+        if (scan) {
+            EXPECT_EQ(std::tie(scan->Format, scan->Tracks, scan->Division),
+                      std::tie(usual->Format, usual->Tracks, usual->Division));
+            EXPECT_TRUE(std::ranges::equal(scan->TitleBytes, usual->TitleBytes))
+                << "blocks of " << block;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadMidiInfoOfBytes, ::testing::ValuesIn(ByteCases()),
