@@ -54,8 +54,11 @@ std::optional<std::size_t> ReadFully(int fd, std::byte* buffer, std::size_t size
 } // namespace
 
 bool IsVisibleFile(const std::string& path) {
+    // A zero byte would cut the name short at the system call and name another file.
+    const bool wholeName = path.find('\0') == std::string::npos;
     struct stat info {};
-    return !IsDotName(path) && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return wholeName && !IsDotName(path) && ::stat(path.c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode);
 }
 
 std::optional<FileBytes> ReadVisibleFile(const std::string& path) {

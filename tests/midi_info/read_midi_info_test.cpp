@@ -125,6 +125,11 @@ std::vector<FileCase> FileCases() {
          false},
         {"MissingFile", [](const TempDir& d) { return (d.Path() / "none.mid").string(); }, false},
         {"EmptyPath", [](const TempDir&) { return std::string(); }, false},
+        {"PathWithAZeroByte",
+         [](const TempDir& d) {
+             return d.Write("song.mid", SongBytes) + std::string(1, '\0') + "x";
+         },
+         false},
         {"PathThroughAFile",
          [](const TempDir& d) { return d.Write("song.mid", SongBytes) + "/song.mid"; }, false},
     };
