@@ -14,6 +14,7 @@
 #include <span>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -147,14 +148,31 @@ TEST_P(ReadMidiInfoOfFile, SeesOnlyVisibleRegularFiles) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReadMidiInfoOfFile, ::testing::ValuesIn(FileCases()),
                          [](const auto& info) { return info.param.name; });
 
-TEST(ReadMidiInfo, FileThatCannotBeOpenedGivesTheEmptyRecord) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "the superuser can read a file without read permission";
+// Runs check in a child process without the superuser's right to read any file, and
+// tells whether it held there.
+bool HoldsWithoutPrivileges(const std::function<bool()>& check) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const uid_t nobody = 65534;
+        if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) {
+            _exit(2);
+        }
+        _exit(check() ? 0 : 1);
     }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(ReadMidiInfo, FileThatCannotBeOpenedGivesTheEmptyRecord) {
     const TempDir dir;
-    const std::string path = dir.Write("locked.mid", SongBytes);
-    fs::permissions(path, fs::perms::none);
-    EXPECT_EQ(ReadMidiInfo(path, "C"), MidiInfo{});
+    fs::permissions(dir.Path(), fs::perms::all);
+    const std::string locked = dir.Write("locked.mid", SongBytes);
+    const std::string open = dir.Write("open.mid", SongBytes);
+    fs::permissions(locked, fs::perms::none);
+    fs::permissions(open, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(HoldsWithoutPrivileges([&] { return ReadMidiInfo(open, "C") == Song; }));
+    EXPECT_TRUE(HoldsWithoutPrivileges([&] { return ReadMidiInfo(locked, "C") == MidiInfo{}; }));
 }
 
 TEST(ReadMidiInfo, UsesTheLocaleOfTheEnvironmentForAnAsciiTitle) {
