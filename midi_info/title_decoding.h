@@ -7,8 +7,8 @@ namespace Module1 {
 
 // The code page a title that is not UTF-8 is read in, for a locale name such as
 // "ja_JP.UTF-8", "de_DE.ISO-8859-1", "C" or "" (none): a legacy codeset named in the
-// locale as it is; otherwise the code page a Windows system of the locale's language
-// uses; CP932 for C, POSIX or no locale.
+// locale as it is; otherwise the ANSI code page usual for the locale's language (CP1252
+// for most); CP932 for C, POSIX or no locale.
 std::string CodePageForLocale(std::string_view locale);
 
 // The locale that governs character types: LC_ALL, else LC_CTYPE, else LANG; empty
