@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace Module1 {
 
@@ -16,7 +19,14 @@ struct MidiInfo {
 };
 
 // The header words and the title of the file at path; the empty record when
-// the file is missing, hidden or holds no header.
+// the file is missing, hidden or holds no header. A title that is not UTF-8 is
+// read in the code page of the user's locale.
 MidiInfo ReadMidiInfo(const std::string& path);
+
+// The same with the locale given, e.g. "ja_JP.UTF-8" or "C".
+MidiInfo ReadMidiInfo(const std::string& path, std::string_view locale);
+
+// The same for bytes already in memory.
+MidiInfo MidiInfoFromBytes(std::span<const std::byte> data, std::string_view locale);
 
 } // namespace Module1

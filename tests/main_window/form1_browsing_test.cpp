@@ -1,5 +1,4 @@
 #include "main_window/path_join.h"
-#include "midi_info/read_midi_info.h"
 #include "window_fixture.h"
 
 #include <QLabel>
@@ -18,10 +17,6 @@ private:
 
     // The reader may not know titles yet; the window's part is shown by the
     // cases that do not depend on it.
-    static bool ReaderKnowsTitles(const QString& path) {
-        return !Module1::ReadMidiInfo(path.toStdString()).Title.empty();
-    }
-
 private slots:
     void init() {
         QVERIFY(folder.isValid());
@@ -79,9 +74,6 @@ private slots:
     }
 
     void aClickShowsTheTitle() {
-        if (!ReaderKnowsTitles(folder.filePath("song.mid"))) {
-            QSKIP("the title reader returns no titles yet");
-        }
         window->Select("song.mid");
         QCOMPARE(Title(), QString("Top Song"));
     }
@@ -93,9 +85,6 @@ private slots:
     }
     void aFileWithoutTitleEmptiesTheLabel() {
         QFETCH(QString, file);
-        if (!ReaderKnowsTitles(folder.filePath("song.mid"))) {
-            QSKIP("the title reader returns no titles yet");
-        }
         window->Select("song.mid");
         QVERIFY(!Title().isEmpty());
         window->Select(file);
@@ -138,9 +127,6 @@ private slots:
     void titlesAreNeverMarkup() {
         WriteBytes(folder.filePath("markup.mid"), MidiBytes::SongNamed("<b>bold</b>"));
         QVERIFY(Folders()->SetPath(folder.path()));
-        if (!ReaderKnowsTitles(folder.filePath("markup.mid"))) {
-            QSKIP("the title reader returns no titles yet");
-        }
         window->Select("markup.mid");
         QCOMPARE(Title(), QString("<b>bold</b>"));
         QCOMPARE(window->Control<QLabel>("Label1")->textFormat(), Qt::PlainText);

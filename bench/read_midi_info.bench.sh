@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# ReadMidiInfo beside its baseline (one read() and one memmem() of the same file), in
+# one run: a 64 MiB file whose title is near the end, and a typical 50 KB file.
+# Prints the medians of the repetitions and the ratios.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin=build/bench/read_midi_info_bench
+cmake --build --preset default --target read_midi_info_bench >/dev/null
+
+csv=$(mktemp)
+trap 'rm -f "$csv"' EXIT
+"$bin" --benchmark_repetitions="${REPETITIONS:-9}" \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv >"$csv" 2>/dev/null
+
+awk -F, '
+    $1 ~ /_median"$/ {
+        name = $1; gsub(/"|\/min_warmup_time:[0-9.]*|\/real_time_median/, "", name)
+        time[name] = $3; unit[name] = $5; rate[name] = $6 / 1e6
+    }
+    END {
+        printf "%-22s %12s %12s\n", "median", "time", "MB/s"
+        split("ReadMidiInfo/64MiB ReadAndMemmem/64MiB ReadMidiInfo/50KB ReadAndMemmem/50KB", names, " ")
+        for (i = 1; i <= 4; ++i) {
+            n = names[i]
+            printf "%-22s %9.2f %-2s %12.0f\n", n, time[n], unit[n], rate[n]
+        }
+        large = rate["ReadMidiInfo/64MiB"] / rate["ReadAndMemmem/64MiB"]
+        printf "64 MiB, title near the end: ReadMidiInfo at %.2f of the baseline (goal: at least 0.80)\n", large
+        printf "50 KB file: one call takes %.2f us (goal: under 50 us); the baseline %.2f us\n",
+            time["ReadMidiInfo/50KB"], time["ReadAndMemmem/50KB"]
+    }' "$csv"
