@@ -73,7 +73,10 @@ void FluidPerformance::StopSegment(const std::shared_ptr<MusicService::Segment>&
                                    const std::shared_ptr<MusicService::SegmentState>& state, std::int32_t,
                                    std::int32_t)
 {
-    auto& engine = RequireEngine();
+    // Before set-up or after CloseDown nothing plays, so there is nothing to stop.
+    if (!engine_)
+        return;
+    auto& engine = *engine_;
     if (!segment && !state) {
         engine.Sequencer().StopAll();
         return;

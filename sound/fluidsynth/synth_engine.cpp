@@ -79,10 +79,26 @@ void SynthEngine::Send(const Smf::Event& event, std::span<const std::uint8_t> sy
     }
 }
 
+namespace {
+
+// FluidSynth 2.3 has no public call that empties the reverb and chorus; setting
+// the sample rate again does, and kills every voice with it. A stop would
+// otherwise ring on in the reverb for more than a second.
+void ClearEffectsAndVoices(fluid_synth_t* synth)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    fluid_synth_set_sample_rate(synth, static_cast<float>(Smf::SampleRate));
+#pragma GCC diagnostic pop
+}
+
+} // namespace
+
 void SynthEngine::Silence()
 {
-    fluid_synth_all_sounds_off(synth_.get(), -1);
     fluid_synth_system_reset(synth_.get());
+    fluid_synth_all_sounds_off(synth_.get(), -1);
+    ClearEffectsAndVoices(synth_.get());
 }
 
 void SynthEngine::ReleaseAll()
