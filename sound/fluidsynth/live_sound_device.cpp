@@ -4,6 +4,10 @@
 #include "sound/smf/smf_song.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace FluidSynthService {
 
@@ -28,6 +32,25 @@ SettingsPtr OutputSettings(const char* driver)
     return settings;
 }
 
+bool IsSocket(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// The PulseAudio client library starts a server of its own when it finds none
+// running; a music player has no business doing that. So the PulseAudio
+// output is only tried when a server was named or its socket is there.
+bool PulseServerRunning()
+{
+    if (std::getenv("PULSE_SERVER"))
+        return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && IsSocket(std::string(runtime) + "/pulse/native"))
+        return true;
+    return IsSocket("/run/user/" + std::to_string(::getuid()) + "/pulse/native") || IsSocket("/run/pulse/native") ||
+           IsSocket("/var/run/pulse/native");
+}
+
 } // namespace
 
 LiveSoundDevice::LiveSoundDevice()
@@ -35,6 +58,10 @@ LiveSoundDevice::LiveSoundDevice()
     CaptureFluidLog();
     std::string failures;
     for (const char* driver : {"pulseaudio", "alsa", "sdl2"}) {
+        if (std::string(driver) == "pulseaudio" && !PulseServerRunning()) {
+            failures += "pulseaudio: no server running";
+            continue;
+        }
         TakeFluidError();
         auto settings = OutputSettings(driver);
         AudioDriverPtr opened(new_fluid_audio_driver2(settings.get(), Callback, this));
