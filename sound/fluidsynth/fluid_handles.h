@@ -1,7 +1,6 @@
 #pragma once
 
 #include <fluidsynth.h>
-
 #include <memory>
 
 namespace FluidSynthService {

@@ -1,7 +1,6 @@
 #include "fluid_log.h"
 
 #include <fluidsynth.h>
-
 #include <mutex>
 #include <utility>
 
@@ -11,8 +10,7 @@ namespace {
 
 thread_local std::string lastError;
 
-void KeepError(int, const char* message, void*)
-{
+void KeepError(int, const char* message, void*) {
     if (message)
         lastError = message;
 }
@@ -21,8 +19,7 @@ void Drop(int, const char*, void*) {}
 
 } // namespace
 
-void CaptureFluidLog()
-{
+void CaptureFluidLog() {
     static std::once_flag once;
     std::call_once(once, [] {
         fluid_set_log_function(FLUID_PANIC, KeepError, nullptr);
@@ -33,6 +30,8 @@ void CaptureFluidLog()
     });
 }
 
-std::string TakeFluidError() { return std::exchange(lastError, std::string()); }
+std::string TakeFluidError() {
+    return std::exchange(lastError, std::string());
+}
 
 } // namespace FluidSynthService

@@ -25,11 +25,12 @@ public:
     void InitPerformance(const std::shared_ptr<MusicService::SoundDevice>& device,
                          MusicService::WindowHandle window) override;
     void SetPort(std::int32_t port, std::int32_t channelGroups) override;
-    std::shared_ptr<MusicService::SegmentState> PlaySegment(const std::shared_ptr<MusicService::Segment>& segment,
-                                                            std::int32_t flags, std::int32_t startTime) override;
+    std::shared_ptr<MusicService::SegmentState>
+    PlaySegment(const std::shared_ptr<MusicService::Segment>& segment, std::int32_t flags,
+                std::int32_t startTime) override;
     void StopSegment(const std::shared_ptr<MusicService::Segment>& segment,
-                     const std::shared_ptr<MusicService::SegmentState>& state, std::int32_t stopTime,
-                     std::int32_t flags) override;
+                     const std::shared_ptr<MusicService::SegmentState>& state,
+                     std::int32_t stopTime, std::int32_t flags) override;
     void CloseDown() override;
     void SetMasterVolume(std::int32_t volume) override;
 

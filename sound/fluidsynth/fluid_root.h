@@ -29,7 +29,8 @@ std::shared_ptr<MusicService::Root> CreateLiveRoot(Options options);
 class OfflineRoot : public MusicService::Root {
 public:
     OfflineRoot(std::string wavPath, Options options);
-    std::shared_ptr<MusicService::SoundDevice> CreateSoundDevice(const std::string& deviceId) override;
+    std::shared_ptr<MusicService::SoundDevice>
+    CreateSoundDevice(const std::string& deviceId) override;
     std::shared_ptr<MusicService::Performance> CreatePerformance() override;
     std::shared_ptr<MusicService::Loader> CreateLoader() override;
 

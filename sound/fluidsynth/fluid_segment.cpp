@@ -12,14 +12,12 @@ constexpr int DrumBank = 128;
 
 } // namespace
 
-FluidSegment::~FluidSegment()
-{
+FluidSegment::~FluidSegment() {
     if (auto performance = downloadedTo_.lock())
         performance->UnpinPresets(pinned_);
 }
 
-std::vector<FluidPerformance::Preset> FluidSegment::PresetsOf(const Smf::Song& song)
-{
+std::vector<FluidPerformance::Preset> FluidSegment::PresetsOf(const Smf::Song& song) {
     std::set<FluidPerformance::Preset> presets{{0, 0}, {DrumBank, 0}};
     int bank[16] = {};
     for (const auto& event : song.events) {
@@ -39,8 +37,7 @@ std::vector<FluidPerformance::Preset> FluidSegment::PresetsOf(const Smf::Song& s
     return {presets.begin(), presets.end()};
 }
 
-void FluidSegment::Download(const std::shared_ptr<MusicService::Performance>& performance)
-{
+void FluidSegment::Download(const std::shared_ptr<MusicService::Performance>& performance) {
     auto fluidPerformance = std::dynamic_pointer_cast<FluidPerformance>(performance);
     if (!fluidPerformance)
         throw MusicService::Error("the performance does not belong to this music system");
@@ -53,15 +50,13 @@ void FluidSegment::Download(const std::shared_ptr<MusicService::Performance>& pe
     downloadedTo_ = fluidPerformance;
 }
 
-void FluidSegment::SetStartPoint(std::int32_t startTick)
-{
+void FluidSegment::SetStartPoint(std::int32_t startTick) {
     if (startTick < 0)
         throw MusicService::Error("negative start point " + std::to_string(startTick));
     startTick_ = startTick;
 }
 
-void FluidSegment::Unload(const std::shared_ptr<MusicService::Performance>& performance)
-{
+void FluidSegment::Unload(const std::shared_ptr<MusicService::Performance>& performance) {
     auto fluidPerformance = std::dynamic_pointer_cast<FluidPerformance>(performance);
     if (!fluidPerformance)
         throw MusicService::Error("the performance does not belong to this music system");

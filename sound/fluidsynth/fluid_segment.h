@@ -43,7 +43,9 @@ public:
     FluidSegmentState(std::weak_ptr<MusicService::Segment> segment, Smf::Sequencer::PlayId id)
         : segment_(std::move(segment)), id_(id) {}
     Smf::Sequencer::PlayId Id() const { return id_; }
-    bool Plays(const std::shared_ptr<MusicService::Segment>& segment) const { return segment_.lock() == segment; }
+    bool Plays(const std::shared_ptr<MusicService::Segment>& segment) const {
+        return segment_.lock() == segment;
+    }
 
 private:
     std::weak_ptr<MusicService::Segment> segment_;

@@ -18,8 +18,7 @@ namespace {
 constexpr int PeriodFrames = 512;
 constexpr int PeriodCount = 2;
 
-SettingsPtr OutputSettings(const char* driver)
-{
+SettingsPtr OutputSettings(const char* driver) {
     SettingsPtr settings(new_fluid_settings());
     if (!settings)
         throw MusicService::Error("cannot create FluidSynth settings");
@@ -32,8 +31,7 @@ SettingsPtr OutputSettings(const char* driver)
     return settings;
 }
 
-bool IsSocket(const std::string& path)
-{
+bool IsSocket(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
@@ -41,20 +39,19 @@ bool IsSocket(const std::string& path)
 // The PulseAudio client library starts a server of its own when it finds none
 // running; a music player has no business doing that. So the PulseAudio
 // output is only tried when a server was named or its socket is there.
-bool PulseServerRunning()
-{
+bool PulseServerRunning() {
     if (std::getenv("PULSE_SERVER"))
         return true;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && IsSocket(std::string(runtime) + "/pulse/native"))
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime && IsSocket(std::string(runtime) + "/pulse/native"))
         return true;
-    return IsSocket("/run/user/" + std::to_string(::getuid()) + "/pulse/native") || IsSocket("/run/pulse/native") ||
-           IsSocket("/var/run/pulse/native");
+    return IsSocket("/run/user/" + std::to_string(::getuid()) + "/pulse/native") ||
+           IsSocket("/run/pulse/native") || IsSocket("/var/run/pulse/native");
 }
 
 } // namespace
 
-LiveSoundDevice::LiveSoundDevice()
-{
+LiveSoundDevice::LiveSoundDevice() {
     CaptureFluidLog();
     std::string failures;
     for (const char* driver : {"pulseaudio", "alsa", "sdl2"}) {
@@ -78,11 +75,12 @@ LiveSoundDevice::LiveSoundDevice()
     throw MusicService::Error("no audio output could be opened (" + failures + ")");
 }
 
-LiveSoundDevice::~LiveSoundDevice() { driver_.reset(); }
+LiveSoundDevice::~LiveSoundDevice() {
+    driver_.reset();
+}
 
 int LiveSoundDevice::Callback(void* data, int frames, int effectCount, float* effects[],
-                              int outCount, float* out[])
-{
+                              int outCount, float* out[]) {
     for (int i = 0; i < effectCount; ++i)
         std::fill_n(effects[i], frames, 0.0f);
     for (int i = 2; i < outCount; ++i)

@@ -16,14 +16,12 @@ constexpr int Channels = 2;
 constexpr int BytesPerSample = 2;
 constexpr std::uint32_t MaxDataBytes = 0xFFFFFFFFu - 36;
 
-void PutLittleEndian(std::uint8_t* out, std::uint32_t value, int bytes)
-{
+void PutLittleEndian(std::uint8_t* out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-std::array<std::uint8_t, 44> WavHeader(std::uint32_t dataBytes)
-{
+std::array<std::uint8_t, 44> WavHeader(std::uint32_t dataBytes) {
     std::array<std::uint8_t, 44> header{};
     std::memcpy(&header[0], "RIFF", 4);
     PutLittleEndian(&header[4], 36 + dataBytes, 4);
@@ -42,8 +40,7 @@ std::array<std::uint8_t, 44> WavHeader(std::uint32_t dataBytes)
 
 } // namespace
 
-OfflineSoundDevice::OfflineSoundDevice(const std::string& wavPath)
-{
+OfflineSoundDevice::OfflineSoundDevice(const std::string& wavPath) {
     if (wavPath.empty())
         return;
     file_ = std::fopen(wavPath.c_str(), "wb");
@@ -53,10 +50,11 @@ OfflineSoundDevice::OfflineSoundDevice(const std::string& wavPath)
     std::fwrite(header.data(), 1, header.size(), file_);
 }
 
-OfflineSoundDevice::~OfflineSoundDevice() { Finish(); }
+OfflineSoundDevice::~OfflineSoundDevice() {
+    Finish();
+}
 
-std::vector<float> OfflineSoundDevice::Render(int frames)
-{
+std::vector<float> OfflineSoundDevice::Render(int frames) {
     std::vector<float> left(frames), right(frames);
     RenderAttached(left.data(), right.data(), frames);
     std::vector<float> interleaved(static_cast<std::size_t>(frames) * Channels);
@@ -68,8 +66,7 @@ std::vector<float> OfflineSoundDevice::Render(int frames)
     return interleaved;
 }
 
-void OfflineSoundDevice::Write(const std::vector<float>& interleaved)
-{
+void OfflineSoundDevice::Write(const std::vector<float>& interleaved) {
     if (!file_)
         return;
     std::vector<std::uint8_t> bytes(interleaved.size() * BytesPerSample);
@@ -83,8 +80,7 @@ void OfflineSoundDevice::Write(const std::vector<float>& interleaved)
     dataBytes_ += std::fwrite(bytes.data(), 1, count, file_);
 }
 
-void OfflineSoundDevice::Finish()
-{
+void OfflineSoundDevice::Finish() {
     if (!file_)
         return;
     auto header = WavHeader(static_cast<std::uint32_t>(dataBytes_));

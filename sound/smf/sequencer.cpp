@@ -7,8 +7,7 @@ namespace Smf {
 
 namespace {
 
-bool IsNote(const Event& event)
-{
+bool IsNote(const Event& event) {
     auto kind = event.status & 0xF0;
     return kind == 0x80 || kind == 0x90 || kind == 0xA0;
 }
@@ -16,8 +15,7 @@ bool IsNote(const Event& event)
 } // namespace
 
 Sequencer::PlayId Sequencer::Play(std::shared_ptr<const Song> song, std::int64_t startTick,
-                                  std::int32_t repeats)
-{
+                                  std::int32_t repeats) {
     auto playing = std::make_unique<Playing>();
     playing->song = std::move(song);
     playing->startFrame = playing->song->FrameAtTick(std::max<std::int64_t>(startTick, 0));
@@ -31,8 +29,7 @@ Sequencer::PlayId Sequencer::Play(std::shared_ptr<const Song> song, std::int64_t
     return lastId_;
 }
 
-void Sequencer::Stop(PlayId id)
-{
+void Sequencer::Stop(PlayId id) {
     std::unique_ptr<Playing> previous;
     std::unique_ptr<Playing> finished;
     std::lock_guard lock(mutex_);
@@ -43,8 +40,7 @@ void Sequencer::Stop(PlayId id)
     }
 }
 
-void Sequencer::StopAll()
-{
+void Sequencer::StopAll() {
     std::unique_ptr<Playing> previous;
     std::unique_ptr<Playing> finished;
     std::lock_guard lock(mutex_);
@@ -53,20 +49,17 @@ void Sequencer::StopAll()
     silenceRequested_ = true;
 }
 
-bool Sequencer::IsPlaying(PlayId id) const
-{
+bool Sequencer::IsPlaying(PlayId id) const {
     std::lock_guard lock(mutex_);
     return playing_ && playing_->id == id;
 }
 
-std::int64_t Sequencer::Clock() const
-{
+std::int64_t Sequencer::Clock() const {
     std::lock_guard lock(mutex_);
     return clock_;
 }
 
-void Sequencer::Render(float* left, float* right, int frames)
-{
+void Sequencer::Render(float* left, float* right, int frames) {
     std::lock_guard lock(mutex_);
     while (frames > 0) {
         if (blockUsed_ == BlockFrames)
@@ -81,8 +74,7 @@ void Sequencer::Render(float* left, float* right, int frames)
     }
 }
 
-void Sequencer::RenderBlock()
-{
+void Sequencer::RenderBlock() {
     if (silenceRequested_) {
         port_.Silence();
         silenceRequested_ = false;
@@ -99,35 +91,38 @@ void Sequencer::RenderBlock()
 // A song starts from a clean synthesizer; when it starts past its beginning,
 // the settings its earlier events made (programs, controllers, bends, system
 // exclusive set-up) are made first, without their notes.
-void Sequencer::Begin(Playing& playing)
-{
+void Sequencer::Begin(Playing& playing) {
     port_.Silence();
     const auto& song = *playing.song;
     playing.started = true;
     playing.passOrigin = clock_ - playing.startFrame;
-    auto first = std::lower_bound(song.events.begin(), song.events.end(), playing.startFrame,
-                                  [](const Event& e, std::int64_t frame) { return e.frame < frame; });
+    auto first =
+        std::lower_bound(song.events.begin(), song.events.end(), playing.startFrame,
+                         [](const Event& e, std::int64_t frame) { return e.frame < frame; });
     for (auto it = song.events.begin(); it != first; ++it) {
         if (!IsNote(*it))
-            port_.Send(*it, it->status == 0xF0 ? song.SysexOf(*it) : std::span<const std::uint8_t>{});
+            port_.Send(*it,
+                       it->status == 0xF0 ? song.SysexOf(*it) : std::span<const std::uint8_t>{});
     }
     playing.next = static_cast<std::size_t>(first - song.events.begin());
 }
 
-void Sequencer::Dispatch(std::int64_t blockEnd)
-{
+void Sequencer::Dispatch(std::int64_t blockEnd) {
     while (playing_) {
         Playing& playing = *playing_;
         const auto& song = *playing.song;
         const auto& events = song.events;
-        while (playing.next < events.size() && playing.passOrigin + events[playing.next].frame < blockEnd) {
+        while (playing.next < events.size() &&
+               playing.passOrigin + events[playing.next].frame < blockEnd) {
             const Event& event = events[playing.next++];
-            port_.Send(event, event.status == 0xF0 ? song.SysexOf(event) : std::span<const std::uint8_t>{});
+            port_.Send(event, event.status == 0xF0 ? song.SysexOf(event)
+                                                   : std::span<const std::uint8_t>{});
         }
         if (playing.next < events.size())
             return;
         // A pass shorter than a block would make a repeating song spin here.
-        std::int64_t passEnd = playing.passOrigin + std::max<std::int64_t>(song.lengthFrames, BlockFrames);
+        std::int64_t passEnd =
+            playing.passOrigin + std::max<std::int64_t>(song.lengthFrames, BlockFrames);
         if (passEnd >= blockEnd)
             return;
         if (playing.repeatsLeft == 0) {

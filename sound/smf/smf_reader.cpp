@@ -27,20 +27,17 @@ public:
     bool AtEnd() const { return pos_ >= bytes_.size(); }
     std::size_t Position() const { return pos_; }
 
-    std::optional<std::uint8_t> Byte()
-    {
+    std::optional<std::uint8_t> Byte() {
         if (AtEnd())
             return std::nullopt;
         return bytes_[pos_++];
     }
-    std::optional<std::uint8_t> Peek() const
-    {
+    std::optional<std::uint8_t> Peek() const {
         if (AtEnd())
             return std::nullopt;
         return bytes_[pos_];
     }
-    std::optional<std::uint32_t> BigEndian(int count)
-    {
+    std::optional<std::uint32_t> BigEndian(int count) {
         if (Remaining() < static_cast<std::size_t>(count))
             return std::nullopt;
         std::uint32_t value = 0;
@@ -49,8 +46,7 @@ public:
         return value;
     }
     // At most four bytes, as the format allows; a longer one is corrupt.
-    std::optional<std::uint32_t> VariableLength()
-    {
+    std::optional<std::uint32_t> VariableLength() {
         std::uint32_t value = 0;
         for (int i = 0; i < 4; ++i) {
             auto byte = Byte();
@@ -62,8 +58,7 @@ public:
         }
         return std::nullopt;
     }
-    std::optional<std::span<const std::uint8_t>> Take(std::size_t count)
-    {
+    std::optional<std::span<const std::uint8_t>> Take(std::size_t count) {
         if (Remaining() < count)
             return std::nullopt;
         auto taken = bytes_.subspan(pos_, count);
@@ -78,8 +73,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-bool HasId(std::span<const std::uint8_t> bytes, std::string_view id)
-{
+bool HasId(std::span<const std::uint8_t> bytes, std::string_view id) {
     return bytes.size() >= id.size() && std::memcmp(bytes.data(), id.data(), id.size()) == 0;
 }
 
@@ -87,8 +81,7 @@ constexpr std::size_t MacBinaryHeader = 128;
 
 // A RIFF RMID file carries the Standard MIDI File in its "data" chunk; a file
 // copied from a Macintosh may still wear its 128-byte MacBinary header.
-std::span<const std::uint8_t> Unwrap(std::span<const std::uint8_t> bytes)
-{
+std::span<const std::uint8_t> Unwrap(std::span<const std::uint8_t> bytes) {
     if (bytes.size() > MacBinaryHeader && bytes[0] == 0 && !HasId(bytes, "MThd") &&
         HasId(bytes.subspan(MacBinaryHeader), "MThd"))
         return bytes.subspan(MacBinaryHeader);
@@ -98,7 +91,8 @@ std::span<const std::uint8_t> Unwrap(std::span<const std::uint8_t> bytes)
     while (cursor.Remaining() >= 8) {
         auto id = *cursor.Take(4);
         auto b = *cursor.Take(4);
-        std::uint32_t length = b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+        std::uint32_t length =
+            b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
         if (HasId(id, "data"))
             return cursor.Rest().first(std::min<std::size_t>(length, cursor.Remaining()));
         cursor.Skip(length + (length & 1));
@@ -121,8 +115,7 @@ struct TrackResult {
     bool readAnything = false;
 };
 
-int DataBytesOf(std::uint8_t status)
-{
+int DataBytesOf(std::uint8_t status) {
     auto kind = status & 0xF0;
     return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
 }
@@ -131,8 +124,7 @@ int DataBytesOf(std::uint8_t status)
 // ticks. A corrupt byte ends the track where it is: what came before plays.
 TrackResult ReadTrack(std::span<const std::uint8_t> data, std::int64_t offset,
                       std::vector<RawEvent>& events, std::vector<TempoChange>& tempos,
-                      std::vector<std::uint8_t>& sysexBytes)
-{
+                      std::vector<std::uint8_t>& sysexBytes) {
     TrackResult result;
     Cursor cursor(data);
     std::int64_t tick = offset;
@@ -198,7 +190,8 @@ TrackResult ReadTrack(std::span<const std::uint8_t> data, std::int64_t offset,
             // yet some carry them; they are stepped over with their data.
             int length = status == 0xF2 ? 2 : (status == 0xF1 || status == 0xF3) ? 1 : 0;
             auto body = cursor.Take(length);
-            if (!body || std::any_of(body->begin(), body->end(), [](std::uint8_t b) { return b >= 0x80; }))
+            if (!body ||
+                std::any_of(body->begin(), body->end(), [](std::uint8_t b) { return b >= 0x80; }))
                 break;
             tick = eventTick;
             result.readAnything = true;
@@ -240,8 +233,7 @@ TrackResult ReadTrack(std::span<const std::uint8_t> data, std::int64_t offset,
 // Turns ticks into frames through the tempo changes (or the timecode).
 class TempoClock {
 public:
-    TempoClock(std::int16_t division, std::vector<TempoChange> changes)
-    {
+    TempoClock(std::int16_t division, std::vector<TempoChange> changes) {
         if (division < 0) {
             int framesPerSecond = -(division >> 8);
             int ticksPerFrame = division & 0xFF;
@@ -251,8 +243,9 @@ public:
             return;
         }
         ticksPerQuarter_ = division;
-        std::stable_sort(changes.begin(), changes.end(),
-                         [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+        std::stable_sort(
+            changes.begin(), changes.end(),
+            [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
         map_.push_back({0, 0.0, DefaultTempo});
         for (const auto& change : changes) {
             double frame = FrameAt(change.tick);
@@ -263,12 +256,12 @@ public:
         }
     }
 
-    double FrameAt(std::int64_t tick) const
-    {
+    double FrameAt(std::int64_t tick) const {
         if (ticksPerQuarter_ == 0)
             return static_cast<double>(tick) * framesPerTick_;
-        auto after = std::upper_bound(map_.begin(), map_.end(), tick,
-                                      [](std::int64_t t, const TempoPoint& p) { return t < p.tick; });
+        auto after =
+            std::upper_bound(map_.begin(), map_.end(), tick,
+                             [](std::int64_t t, const TempoPoint& p) { return t < p.tick; });
         const TempoPoint& point = *(after - 1);
         return point.frame + static_cast<double>(tick - point.tick) * point.microsecondsPerQuarter *
                                  (SampleRate / 1e6) / ticksPerQuarter_;
@@ -282,12 +275,13 @@ private:
     std::vector<TempoPoint> map_;
 };
 
-std::int64_t ToFrame(double frame) { return std::llround(std::min(frame, MaxFrame)); }
+std::int64_t ToFrame(double frame) {
+    return std::llround(std::min(frame, MaxFrame));
+}
 
 } // namespace
 
-std::int64_t Song::FrameAtTick(std::int64_t tick) const
-{
+std::int64_t Song::FrameAtTick(std::int64_t tick) const {
     auto after = std::upper_bound(tempoMap.begin(), tempoMap.end(), tick,
                                   [](std::int64_t t, const TempoPoint& p) { return t < p.tick; });
     const TempoPoint& point = *(after - 1);
@@ -297,14 +291,13 @@ std::int64_t Song::FrameAtTick(std::int64_t tick) const
         double fps = framesPerSecond == 29 ? 30000.0 / 1001.0 : framesPerSecond;
         frame = static_cast<double>(tick) * SampleRate / (fps * (division & 0xFF));
     } else {
-        frame = point.frame + static_cast<double>(tick - point.tick) * point.microsecondsPerQuarter *
-                                  (SampleRate / 1e6) / division;
+        frame = point.frame + static_cast<double>(tick - point.tick) *
+                                  point.microsecondsPerQuarter * (SampleRate / 1e6) / division;
     }
     return ToFrame(frame);
 }
 
-Song ReadSong(std::span<const std::uint8_t> fileBytes)
-{
+Song ReadSong(std::span<const std::uint8_t> fileBytes) {
     if (fileBytes.size() > MaxFileBytes)
         throw ReadError("the file is larger than 16 MiB");
     auto bytes = Unwrap(fileBytes);
@@ -348,8 +341,8 @@ Song ReadSong(std::span<const std::uint8_t> fileBytes)
         if (!HasId(id, "MTrk"))
             continue;
         ++song.trackCount;
-        auto track = ReadTrack(data, song.format == 2 ? patternOffset : 0, events, tempos,
-                               song.sysexBytes);
+        auto track =
+            ReadTrack(data, song.format == 2 ? patternOffset : 0, events, tempos, song.sysexBytes);
         anyEvent = anyEvent || track.readAnything;
         song.lengthTicks = std::max(song.lengthTicks, track.endTick);
         if (song.format == 2)
@@ -377,8 +370,7 @@ Song ReadSong(std::span<const std::uint8_t> fileBytes)
     return song;
 }
 
-Song ReadSongFile(const std::string& path)
-{
+Song ReadSongFile(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         throw ReadError("cannot open " + path + ": " + std::strerror(errno));

@@ -13,8 +13,8 @@ inline constexpr int SampleRate = 44100;
 // One event that reaches the synthesizer: a channel message or a system
 // exclusive message. Meta events are consumed by the reader.
 struct Event {
-    std::int64_t tick = 0;  // from the song's start, after format 2 patterns are laid end to end
-    std::int64_t frame = 0; // from the song's start, at SampleRate
+    std::int64_t tick = 0;   // from the song's start, after format 2 patterns are laid end to end
+    std::int64_t frame = 0;  // from the song's start, at SampleRate
     std::uint8_t status = 0; // 0x80..0xEF, or 0xF0 for system exclusive
     std::uint8_t data1 = 0;
     std::uint8_t data2 = 0;
@@ -24,7 +24,7 @@ struct Event {
 
 struct TempoPoint {
     std::int64_t tick = 0;
-    double frame = 0;                       // where this tempo takes over
+    double frame = 0;                         // where this tempo takes over
     std::uint32_t microsecondsPerQuarter = 0; // 0 for a timecode division
 };
 
@@ -41,8 +41,7 @@ struct Song {
     std::int64_t lengthFrames = 0;
 
     std::int64_t FrameAtTick(std::int64_t tick) const;
-    std::span<const std::uint8_t> SysexOf(const Event& event) const
-    {
+    std::span<const std::uint8_t> SysexOf(const Event& event) const {
         return std::span(sysexBytes).subspan(event.sysexOffset, event.sysexLength);
     }
 };

@@ -13,14 +13,12 @@ namespace {
 
 class StandardErrorBoxes : public MessageBoxes {
 public:
-    void ShowMessage(MessageIcon, const std::string& caption, const std::string& text) override
-    {
+    void ShowMessage(MessageIcon, const std::string& caption, const std::string& text) override {
         std::cerr << caption << ": " << text << "\n";
     }
 };
 
-void WaitFor(const std::string& command)
-{
+void WaitFor(const std::string& command) {
     std::string line;
     while (std::getline(std::cin, line) && line != command) {
     }
@@ -28,8 +26,7 @@ void WaitFor(const std::string& command)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: live_play FILE\n";
         return 2;

@@ -34,14 +34,15 @@ class FluidService : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(service.SetUp()); }
 
-    SongHandle Load(const Bytes& song) { return service.sound.LoadMusic(folder.Write("song.mid", song)); }
+    SongHandle Load(const Bytes& song) {
+        return service.sound.LoadMusic(folder.Write("song.mid", song));
+    }
 
     SongFolder folder;
     OfflineService service;
 };
 
-TEST_F(FluidService, RendersASongToSound)
-{
+TEST_F(FluidService, RendersASongToSound) {
     auto song = Load(Chord);
     ASSERT_FALSE(song.IsEmpty());
     ASSERT_TRUE(service.sound.PlayMusic(song, 0));
@@ -51,8 +52,7 @@ TEST_F(FluidService, RendersASongToSound)
 }
 
 // The chord's level a second into the song at a master volume.
-double ChordLevel(std::int32_t volume, bool whilePlaying)
-{
+double ChordLevel(std::int32_t volume, bool whilePlaying) {
     SongFolder folder;
     OfflineService service;
     EXPECT_TRUE(service.SetUp());
@@ -74,8 +74,7 @@ struct VolumeCase {
 
 class MasterVolume : public ::testing::TestWithParam<VolumeCase> {};
 
-TEST_P(MasterVolume, ChangesTheLevelByItsHundredthsOfADecibel)
-{
+TEST_P(MasterVolume, ChangesTheLevelByItsHundredthsOfADecibel) {
     double reference = ChordLevel(0, false);
     double level = ChordLevel(GetParam().volume, GetParam().whilePlaying);
     EXPECT_NEAR(20 * std::log10(level / reference), GetParam().decibels, 0.5);
@@ -91,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, MasterVolume,
                                     (info.param.whilePlaying ? "WhilePlaying" : "BeforePlaying");
                          });
 
-TEST_F(FluidService, StopLeavesSilenceWithinOneBuffer)
-{
+TEST_F(FluidService, StopLeavesSilenceWithinOneBuffer) {
     auto song = Load(Chord);
     service.sound.PlayMusic(song, -1);
     ASSERT_GT(Rms(service.Render(0.5)), 0.01);
@@ -104,8 +102,7 @@ TEST_F(FluidService, StopLeavesSilenceWithinOneBuffer)
 
 // Where the drum hit of each pass begins: the first frame that reaches a
 // third of the first hit's peak, searched around where the pass should start.
-std::vector<std::int64_t> HitOnsets(const std::vector<float>& audio, int passes)
-{
+std::vector<std::int64_t> HitOnsets(const std::vector<float>& audio, int passes) {
     auto frames = static_cast<std::int64_t>(audio.size() / 2);
     auto left = [&](std::int64_t frame) { return std::fabs(audio[2 * frame]); };
     float firstPeak = 0;
@@ -124,19 +121,19 @@ std::vector<std::int64_t> HitOnsets(const std::vector<float>& audio, int passes)
     return onsets;
 }
 
-TEST_F(FluidService, RepeatingForeverStartsEachPassWithinOneBlockOfTheLastOnesEnd)
-{
+TEST_F(FluidService, RepeatingForeverStartsEachPassWithinOneBlockOfTheLastOnesEnd) {
     auto song = Load(Hit);
     service.sound.PlayMusic(song, -1);
     constexpr int Passes = 6;
-    auto onsets = HitOnsets(service.Render(double(Passes) * HitPassFrames / Smf::SampleRate), Passes);
+    auto onsets =
+        HitOnsets(service.Render(double(Passes) * HitPassFrames / Smf::SampleRate), Passes);
     ASSERT_EQ(onsets.size(), std::size_t{Passes});
     for (int pass = 1; pass < Passes; ++pass)
-        EXPECT_NEAR(onsets[pass] - onsets[0], pass * HitPassFrames, Smf::BlockFrames) << "pass " << pass;
+        EXPECT_NEAR(onsets[pass] - onsets[0], pass * HitPassFrames, Smf::BlockFrames)
+            << "pass " << pass;
 }
 
-TEST_F(FluidService, RepeatsZeroPlaysTheSongOnceAndEnds)
-{
+TEST_F(FluidService, RepeatsZeroPlaysTheSongOnceAndEnds) {
     auto song = Load(Hit);
     service.sound.PlayMusic(song, 0);
     auto audio = service.Render(4.0);
@@ -144,8 +141,7 @@ TEST_F(FluidService, RepeatsZeroPlaysTheSongOnceAndEnds)
     EXPECT_LT(Peak(audio, 2 * 3 * Smf::SampleRate), Silent);
 }
 
-TEST_F(FluidService, PlayingAStoppedSongStartsItAgainFromItsStart)
-{
+TEST_F(FluidService, PlayingAStoppedSongStartsItAgainFromItsStart) {
     auto song = Load(Hit);
     service.sound.PlayMusic(song, 0);
     service.Render(0.25);
@@ -157,16 +153,14 @@ TEST_F(FluidService, PlayingAStoppedSongStartsItAgainFromItsStart)
     EXPECT_EQ(HitOnsets(service.Render(1.0), 2).size(), 1u);
 }
 
-TEST_F(FluidService, ARefusedFileLeavesAnEmptyHandleAndNothingPlays)
-{
+TEST_F(FluidService, ARefusedFileLeavesAnEmptyHandleAndNothingPlays) {
     auto song = service.sound.LoadMusic(folder.Write("html.mid", Text("<html>Not Found</html>")));
     EXPECT_TRUE(song.IsEmpty());
     EXPECT_FALSE(service.sound.PlayMusic(song, 0));
     EXPECT_LT(Peak(service.Render(0.5)), Silent);
 }
 
-TEST_F(FluidService, UnloadMusicSilencesTheSongAndEmptiesTheHandle)
-{
+TEST_F(FluidService, UnloadMusicSilencesTheSongAndEmptiesTheHandle) {
     auto song = Load(Chord);
     service.sound.PlayMusic(song, -1);
     service.Render(0.5);
@@ -176,8 +170,7 @@ TEST_F(FluidService, UnloadMusicSilencesTheSongAndEmptiesTheHandle)
     EXPECT_LT(Peak(service.Render(0.5), 2 * 512), Silent);
 }
 
-TEST_F(FluidService, ReleasingTheMusicSystemStopsEverythingAndIsHarmlessTwice)
-{
+TEST_F(FluidService, ReleasingTheMusicSystemStopsEverythingAndIsHarmlessTwice) {
     auto song = Load(Chord);
     service.sound.PlayMusic(song, -1);
     service.Render(0.5);
@@ -189,8 +182,7 @@ TEST_F(FluidService, ReleasingTheMusicSystemStopsEverythingAndIsHarmlessTwice)
     EXPECT_TRUE(service.boxes.shown.empty());
 }
 
-TEST_F(FluidService, ASecondInitDirectMusicStopsTheFirstPerformance)
-{
+TEST_F(FluidService, ASecondInitDirectMusicStopsTheFirstPerformance) {
     auto song = Load(Chord);
     service.sound.PlayMusic(song, -1);
     service.Render(0.5);
@@ -201,8 +193,7 @@ TEST_F(FluidService, ASecondInitDirectMusicStopsTheFirstPerformance)
     EXPECT_GT(Rms(service.Render(0.5)), 0.01);
 }
 
-TEST(FluidServiceSetUp, WithoutASoundFontTheMusicSystemIsNotAvailable)
-{
+TEST(FluidServiceSetUp, WithoutASoundFontTheMusicSystemIsNotAvailable) {
     OfflineService service({.soundFontPaths = {"/nonexistent/kestrova/none.sf2"}});
     ASSERT_TRUE(service.sound.InitDirectSound(1, 2));
     EXPECT_FALSE(service.sound.InitDirectMusic());
@@ -211,9 +202,9 @@ TEST(FluidServiceSetUp, WithoutASoundFontTheMusicSystemIsNotAvailable)
     EXPECT_FALSE(service.sound.HasLoader());
 }
 
-TEST(FluidServiceSetUp, WithNoAudioServerAndNoAlsaDeviceTheSoundDeviceIsNotAvailable)
-{
-    auto folder = std::filesystem::temp_directory_path() / ("kestrova-noaudio-" + std::to_string(::getpid()));
+TEST(FluidServiceSetUp, WithNoAudioServerAndNoAlsaDeviceTheSoundDeviceIsNotAvailable) {
+    auto folder =
+        std::filesystem::temp_directory_path() / ("kestrova-noaudio-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     SmfBuilder::WriteFile((folder / "asound.conf").string(), {});
     ::setenv("PULSE_SERVER", ("unix:" + (folder / "no-such-socket").string()).c_str(), 1);
@@ -230,8 +221,7 @@ TEST(FluidServiceSetUp, WithNoAudioServerAndNoAlsaDeviceTheSoundDeviceIsNotAvail
 
 // The event thread loads, plays, stops and turns the volume while the
 // device renders on its own thread.
-TEST_F(FluidService, EventThreadAndRenderingThreadMeetSafely)
-{
+TEST_F(FluidService, EventThreadAndRenderingThreadMeetSafely) {
     auto path = folder.Write("hit.mid", Hit);
     std::atomic<bool> done{false};
     std::thread rendering([&] {

@@ -18,14 +18,11 @@
 
 struct OfflineService {
     explicit OfflineService(FluidSynthService::Options options = {})
-        : root(FluidSynthService::CreateOfflineRoot("", std::move(options)))
-    {
-    }
+        : root(FluidSynthService::CreateOfflineRoot("", std::move(options))) {}
 
     bool SetUp() { return sound.InitDirectSound(1, 2) && sound.InitDirectMusic(); }
 
-    std::vector<float> Render(double seconds)
-    {
+    std::vector<float> Render(double seconds) {
         return root->Device()->Render(static_cast<int>(std::lround(seconds * Smf::SampleRate)));
     }
 
@@ -39,8 +36,7 @@ struct SongFolder {
     SongFolder() { std::filesystem::create_directories(path); }
     ~SongFolder() { std::filesystem::remove_all(path); }
 
-    std::string Write(const std::string& name, const SmfBuilder::Bytes& bytes) const
-    {
+    std::string Write(const std::string& name, const SmfBuilder::Bytes& bytes) const {
         auto file = (path / name).string();
         SmfBuilder::WriteFile(file, bytes);
         return file;
@@ -51,16 +47,15 @@ struct SongFolder {
                                   std::to_string(reinterpret_cast<std::uintptr_t>(this)));
 };
 
-inline double Rms(const std::vector<float>& samples, std::size_t from = 0)
-{
+inline double Rms(const std::vector<float>& samples, std::size_t from = 0) {
     double sum = 0;
     for (std::size_t i = from; i < samples.size(); ++i)
         sum += double(samples[i]) * samples[i];
     return samples.size() > from ? std::sqrt(sum / double(samples.size() - from)) : 0.0;
 }
 
-inline float Peak(const std::vector<float>& samples, std::size_t from = 0, std::size_t to = SIZE_MAX)
-{
+inline float Peak(const std::vector<float>& samples, std::size_t from = 0,
+                  std::size_t to = SIZE_MAX) {
     float peak = 0;
     for (std::size_t i = from; i < std::min(to, samples.size()); ++i)
         peak = std::max(peak, std::fabs(samples[i]));

@@ -20,21 +20,18 @@ public:
         std::uint8_t data1;
     };
 
-    void Send(const Smf::Event& event, std::span<const std::uint8_t>) override
-    {
+    void Send(const Smf::Event& event, std::span<const std::uint8_t>) override {
         sent.push_back({clock, event.status, event.data1});
     }
     void Silence() override { silenced.push_back(clock); }
     void ReleaseAll() override { released.push_back(clock); }
-    void RenderBlock(float* left, float* right) override
-    {
+    void RenderBlock(float* left, float* right) override {
         std::fill_n(left, Smf::BlockFrames, 0.5f);
         std::fill_n(right, Smf::BlockFrames, -0.5f);
         clock += Smf::BlockFrames;
     }
 
-    std::vector<std::int64_t> FramesOf(std::uint8_t status, std::uint8_t data1) const
-    {
+    std::vector<std::int64_t> FramesOf(std::uint8_t status, std::uint8_t data1) const {
         std::vector<std::int64_t> frames;
         for (const auto& s : sent)
             if (s.status == status && s.data1 == data1)
@@ -48,18 +45,19 @@ public:
     std::vector<std::int64_t> released;
 };
 
-std::shared_ptr<const Smf::Song> Read(const Bytes& file)
-{
+std::shared_ptr<const Smf::Song> Read(const Bytes& file) {
     return std::make_shared<const Smf::Song>(Smf::ReadSong(file));
 }
 
-std::int64_t BlockOf(std::int64_t frame) { return frame / Smf::BlockFrames * Smf::BlockFrames; }
+std::int64_t BlockOf(std::int64_t frame) {
+    return frame / Smf::BlockFrames * Smf::BlockFrames;
+}
 
 class SequencerTest : public ::testing::Test {
 protected:
-    void Render(std::int64_t frames)
-    {
-        std::vector<float> left(static_cast<std::size_t>(frames)), right(static_cast<std::size_t>(frames));
+    void Render(std::int64_t frames) {
+        std::vector<float> left(static_cast<std::size_t>(frames)),
+            right(static_cast<std::size_t>(frames));
         sequencer.Render(left.data(), right.data(), static_cast<int>(frames));
     }
 
@@ -69,12 +67,12 @@ protected:
 
 // 96 ticks a quarter at 120 a minute: 22050 frames a quarter. Notes at
 // frames that are not multiples of a block.
-const Bytes ThreeNotes = Song({At(0, NoteOn(0, 60, 100)), At(10, NoteOff(0, 60)), At(86, NoteOn(0, 62, 100)),
-                               At(10, NoteOff(0, 62)), At(0, Tempo(250000)), At(86, NoteOn(0, 64, 100)),
-                               At(10, NoteOff(0, 64)), At(86, EndOfTrack())});
+const Bytes ThreeNotes =
+    Song({At(0, NoteOn(0, 60, 100)), At(10, NoteOff(0, 60)), At(86, NoteOn(0, 62, 100)),
+          At(10, NoteOff(0, 62)), At(0, Tempo(250000)), At(86, NoteOn(0, 64, 100)),
+          At(10, NoteOff(0, 64)), At(86, EndOfTrack())});
 
-TEST_F(SequencerTest, SendsEachEventAtTheStartOfTheBlockItFallsIn)
-{
+TEST_F(SequencerTest, SendsEachEventAtTheStartOfTheBlockItFallsIn) {
     auto song = Read(ThreeNotes);
     Render(128); // the clock does not start at zero
     sequencer.Play(song, 0, 0);
@@ -88,8 +86,7 @@ TEST_F(SequencerTest, SendsEachEventAtTheStartOfTheBlockItFallsIn)
     EXPECT_THAT(port.silenced, ::testing::ElementsAre(128));
 }
 
-TEST_F(SequencerTest, KeepsBlockTimingWhateverTheBufferSize)
-{
+TEST_F(SequencerTest, KeepsBlockTimingWhateverTheBufferSize) {
     auto song = Read(ThreeNotes);
     sequencer.Play(song, 0, 0);
     for (int i = 0; i < 300; ++i)
@@ -97,8 +94,7 @@ TEST_F(SequencerTest, KeepsBlockTimingWhateverTheBufferSize)
     EXPECT_EQ(port.FramesOf(0x90, 64).front(), BlockOf(song->FrameAtTick(192)));
 }
 
-TEST_F(SequencerTest, RepeatsEachPassRightWhereTheLastEnded)
-{
+TEST_F(SequencerTest, RepeatsEachPassRightWhereTheLastEnded) {
     auto song = Read(ThreeNotes);
     std::int64_t length = song->lengthFrames;
     sequencer.Play(song, 0, 2);
@@ -106,13 +102,13 @@ TEST_F(SequencerTest, RepeatsEachPassRightWhereTheLastEnded)
     EXPECT_THAT(port.FramesOf(0x90, 60),
                 ::testing::ElementsAre(0, BlockOf(length), BlockOf(2 * length)));
     EXPECT_THAT(port.FramesOf(0x90, 64),
-                ::testing::ElementsAre(BlockOf(song->events[4].frame), BlockOf(length + song->events[4].frame),
+                ::testing::ElementsAre(BlockOf(song->events[4].frame),
+                                       BlockOf(length + song->events[4].frame),
                                        BlockOf(2 * length + song->events[4].frame)));
     EXPECT_THAT(port.released, ::testing::ElementsAre(BlockOf(3 * length)));
 }
 
-TEST_F(SequencerTest, RepeatsForeverWithANoteLeftHanging)
-{
+TEST_F(SequencerTest, RepeatsForeverWithANoteLeftHanging) {
     auto song = Read(Song({At(0, NoteOn(0, 60, 100)), At(96, EndOfTrack())}));
     auto id = sequencer.Play(song, 0, -1);
     Render(20 * 22050 + 1);
@@ -124,8 +120,7 @@ TEST_F(SequencerTest, RepeatsForeverWithANoteLeftHanging)
     EXPECT_TRUE(port.released.empty());
 }
 
-TEST_F(SequencerTest, AnEndedSongIsNoLongerPlaying)
-{
+TEST_F(SequencerTest, AnEndedSongIsNoLongerPlaying) {
     auto id = sequencer.Play(Read(ThreeNotes), 0, 0);
     Render(44100);
     EXPECT_TRUE(sequencer.IsPlaying(id));
@@ -133,16 +128,14 @@ TEST_F(SequencerTest, AnEndedSongIsNoLongerPlaying)
     EXPECT_FALSE(sequencer.IsPlaying(id));
 }
 
-TEST_F(SequencerTest, AnEmptySongRepeatingForeverDoesNotSpin)
-{
+TEST_F(SequencerTest, AnEmptySongRepeatingForeverDoesNotSpin) {
     auto id = sequencer.Play(Read(Song({At(0, EndOfTrack())})), 0, -1);
     Render(44100);
     EXPECT_TRUE(sequencer.IsPlaying(id));
     EXPECT_EQ(port.clock, 44100 / Smf::BlockFrames * Smf::BlockFrames + Smf::BlockFrames);
 }
 
-TEST_F(SequencerTest, StopSilencesAtTheNextBlockAndSendsNothingMore)
-{
+TEST_F(SequencerTest, StopSilencesAtTheNextBlockAndSendsNothingMore) {
     auto id = sequencer.Play(Read(ThreeNotes), 0, -1);
     Render(1024);
     auto sentBefore = port.sent.size();
@@ -153,8 +146,7 @@ TEST_F(SequencerTest, StopSilencesAtTheNextBlockAndSendsNothingMore)
     EXPECT_EQ(port.sent.size(), sentBefore);
 }
 
-TEST_F(SequencerTest, StopOfAnEarlierPlayingLeavesTheCurrentOne)
-{
+TEST_F(SequencerTest, StopOfAnEarlierPlayingLeavesTheCurrentOne) {
     auto song = Read(ThreeNotes);
     auto first = sequencer.Play(song, 0, -1);
     Render(1024);
@@ -165,23 +157,26 @@ TEST_F(SequencerTest, StopOfAnEarlierPlayingLeavesTheCurrentOne)
     EXPECT_FALSE(sequencer.IsPlaying(second));
 }
 
-TEST_F(SequencerTest, StartsAtTheStartPointWithTheSettingsBeforeIt)
-{
-    auto song = Read(Song({At(0, Program(0, 40)), At(0, NoteOn(0, 60, 100)), At(96, Controller(0, 7, 90)),
-                           At(0, NoteOff(0, 60)), At(96, NoteOn(0, 62, 100)), At(96, EndOfTrack())}));
+TEST_F(SequencerTest, StartsAtTheStartPointWithTheSettingsBeforeIt) {
+    auto song =
+        Read(Song({At(0, Program(0, 40)), At(0, NoteOn(0, 60, 100)), At(96, Controller(0, 7, 90)),
+                   At(0, NoteOff(0, 60)), At(96, NoteOn(0, 62, 100)), At(96, EndOfTrack())}));
     sequencer.Play(song, 144, 1);
     Render(2 * song->lengthFrames);
     auto start = song->FrameAtTick(144);
-    EXPECT_THAT(port.FramesOf(0xC0, 40), ::testing::ElementsAre(0, BlockOf(song->lengthFrames - start)));
-    EXPECT_THAT(port.FramesOf(0xB0, 7), ::testing::ElementsAre(0, BlockOf(song->lengthFrames - start + 22050)));
-    EXPECT_THAT(port.FramesOf(0x90, 60), ::testing::ElementsAre(BlockOf(song->lengthFrames - start)));
-    EXPECT_THAT(port.FramesOf(0x90, 62),
-                ::testing::ElementsAre(BlockOf(song->FrameAtTick(192) - start),
-                                       BlockOf(song->lengthFrames - start + song->FrameAtTick(192))));
+    EXPECT_THAT(port.FramesOf(0xC0, 40),
+                ::testing::ElementsAre(0, BlockOf(song->lengthFrames - start)));
+    EXPECT_THAT(port.FramesOf(0xB0, 7),
+                ::testing::ElementsAre(0, BlockOf(song->lengthFrames - start + 22050)));
+    EXPECT_THAT(port.FramesOf(0x90, 60),
+                ::testing::ElementsAre(BlockOf(song->lengthFrames - start)));
+    EXPECT_THAT(
+        port.FramesOf(0x90, 62),
+        ::testing::ElementsAre(BlockOf(song->FrameAtTick(192) - start),
+                               BlockOf(song->lengthFrames - start + song->FrameAtTick(192))));
 }
 
-TEST_F(SequencerTest, RendersWhatTheSynthesizerRenders)
-{
+TEST_F(SequencerTest, RendersWhatTheSynthesizerRenders) {
     std::vector<float> left(100), right(100);
     sequencer.Render(left.data(), right.data(), 100);
     EXPECT_EQ(left.front(), 0.5f);
@@ -189,8 +184,7 @@ TEST_F(SequencerTest, RendersWhatTheSynthesizerRenders)
 }
 
 // The event thread plays, stops and asks while the audio thread renders.
-TEST_F(SequencerTest, EventThreadAndAudioThreadMeetSafely)
-{
+TEST_F(SequencerTest, EventThreadAndAudioThreadMeetSafely) {
     auto song = Read(ThreeNotes);
     std::atomic<bool> done{false};
     std::thread audio([&] {

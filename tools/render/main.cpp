@@ -32,8 +32,7 @@ struct Arguments {
     std::int32_t repeats = 0;
 };
 
-int Usage(const std::string& problem)
-{
+int Usage(const std::string& problem) {
     std::cerr << "kestrova-render: " << problem << "\n"
               << "usage: kestrova-render FILE OUT.wav [--volume V] [--seconds S] [--repeats N]\n"
               << "  V: master volume in hundredths of a decibel, -2000 to 2000 (default 0)\n"
@@ -42,8 +41,7 @@ int Usage(const std::string& problem)
     return 2;
 }
 
-template <typename Number> std::optional<Number> Parse(std::string_view text)
-{
+template <typename Number> std::optional<Number> Parse(std::string_view text) {
     Number value{};
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())
@@ -51,8 +49,7 @@ template <typename Number> std::optional<Number> Parse(std::string_view text)
     return value;
 }
 
-std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& problem)
-{
+std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& problem) {
     Arguments arguments;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
@@ -111,9 +108,10 @@ class ReasonKeepingLoader : public MusicService::Loader {
 public:
     ReasonKeepingLoader(std::shared_ptr<MusicService::Loader> loader, std::string& reason)
         : loader_(std::move(loader)), reason_(reason) {}
-    void SetSearchDirectory(const std::string& directory) override { loader_->SetSearchDirectory(directory); }
-    std::shared_ptr<MusicService::Segment> LoadSegment(const std::string& path) override
-    {
+    void SetSearchDirectory(const std::string& directory) override {
+        loader_->SetSearchDirectory(directory);
+    }
+    std::shared_ptr<MusicService::Segment> LoadSegment(const std::string& path) override {
         try {
             return loader_->LoadSegment(path);
         } catch (const MusicService::Error& error) {
@@ -131,13 +129,13 @@ class RenderRoot : public MusicService::Root {
 public:
     RenderRoot(std::shared_ptr<FluidSynthService::OfflineRoot> root, std::string& reason)
         : root_(std::move(root)), reason_(reason) {}
-    std::shared_ptr<MusicService::SoundDevice> CreateSoundDevice(const std::string& id) override
-    {
+    std::shared_ptr<MusicService::SoundDevice> CreateSoundDevice(const std::string& id) override {
         return root_->CreateSoundDevice(id);
     }
-    std::shared_ptr<MusicService::Performance> CreatePerformance() override { return root_->CreatePerformance(); }
-    std::shared_ptr<MusicService::Loader> CreateLoader() override
-    {
+    std::shared_ptr<MusicService::Performance> CreatePerformance() override {
+        return root_->CreatePerformance();
+    }
+    std::shared_ptr<MusicService::Loader> CreateLoader() override {
         return std::make_shared<ReasonKeepingLoader>(root_->CreateLoader(), reason_);
     }
 
@@ -148,21 +146,19 @@ private:
 
 class StandardErrorBoxes : public MessageBoxes {
 public:
-    void ShowMessage(MessageIcon, const std::string& caption, const std::string& text) override
-    {
+    void ShowMessage(MessageIcon, const std::string& caption, const std::string& text) override {
         std::cerr << caption << ": " << text << "\n";
     }
 };
 
-bool IsQuiet(const std::vector<float>& samples)
-{
-    return std::all_of(samples.begin(), samples.end(), [](float s) { return std::fabs(s) < QuietLevel; });
+bool IsQuiet(const std::vector<float>& samples) {
+    return std::all_of(samples.begin(), samples.end(),
+                       [](float s) { return std::fabs(s) < QuietLevel; });
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string problem;
     auto arguments = ParseArguments(argc, argv, problem);
     if (!arguments)
@@ -199,7 +195,9 @@ int main(int argc, char** argv)
     if (arguments->seconds) {
         frames = std::llround(*arguments->seconds * Smf::SampleRate);
     } else {
-        auto length = std::static_pointer_cast<FluidSynthService::FluidSegment>(song.Segment)->Song()->lengthFrames;
+        auto length = std::static_pointer_cast<FluidSynthService::FluidSegment>(song.Segment)
+                          ->Song()
+                          ->lengthFrames;
         std::int64_t passes = arguments->repeats < 0 ? 2 : std::int64_t{arguments->repeats} + 1;
         frames = length * passes;
     }
@@ -209,7 +207,8 @@ int main(int argc, char** argv)
         if (arguments->repeats < 0)
             sound.StopMusic(song);
         else
-            for (int tail = 0; tail < MaxTailFrames && !IsQuiet(device->Render(QuietFrames)); tail += QuietFrames) {
+            for (int tail = 0; tail < MaxTailFrames && !IsQuiet(device->Render(QuietFrames));
+                 tail += QuietFrames) {
             }
     }
 

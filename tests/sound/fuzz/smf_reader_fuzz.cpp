@@ -12,14 +12,12 @@ namespace {
 
 class NullPort : public Smf::SynthPort {
 public:
-    void Send(const Smf::Event& event, std::span<const std::uint8_t> sysex) override
-    {
+    void Send(const Smf::Event& event, std::span<const std::uint8_t> sysex) override {
         checksum_ += event.status + sysex.size();
     }
     void Silence() override {}
     void ReleaseAll() override {}
-    void RenderBlock(float* left, float* right) override
-    {
+    void RenderBlock(float* left, float* right) override {
         left[0] = right[0] = static_cast<float>(checksum_ & 1);
     }
 
@@ -29,8 +27,7 @@ private:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::shared_ptr<const Smf::Song> song;
     try {
         song = std::make_shared<const Smf::Song>(Smf::ReadSong({data, size}));
