@@ -3,11 +3,14 @@
 #include "fluid_log.h"
 #include "sound/smf/smf_song.h"
 
+#include <SDL.h>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace FluidSynthService {
 
@@ -53,14 +56,21 @@ bool PulseServerRunning() {
 
 LiveSoundDevice::LiveSoundDevice() {
     CaptureFluidLog();
-    std::string failures;
-    for (const char* driver : {"pulseaudio", "alsa", "sdl2"}) {
-        if (std::string(driver) == "pulseaudio" && !PulseServerRunning()) {
-            failures += "pulseaudio: no server running";
+    std::vector<std::string> failures;
+    bool pulseRunning = PulseServerRunning();
+    for (std::string driver : {"pulseaudio", "alsa", "sdl2"}) {
+        if (driver == "pulseaudio" && !pulseRunning) {
+            failures.push_back("pulseaudio: no server running");
             continue;
         }
+        if (driver == "sdl2") {
+            if (auto reason = sdl_.Init(!pulseRunning); !reason.empty()) {
+                failures.push_back("sdl2: " + reason);
+                continue;
+            }
+        }
         TakeFluidError();
-        auto settings = OutputSettings(driver);
+        auto settings = OutputSettings(driver.c_str());
         AudioDriverPtr opened(new_fluid_audio_driver2(settings.get(), Callback, this));
         if (opened) {
             driverName_ = driver;
@@ -69,14 +79,34 @@ LiveSoundDevice::LiveSoundDevice() {
             return;
         }
         std::string reason = TakeFluidError();
-        failures += std::string(failures.empty() ? "" : "; ") + driver + ": " +
-                    (reason.empty() ? "cannot be opened" : reason);
+        if (reason.empty() && driver == "sdl2")
+            reason = SDL_GetError();
+        failures.push_back(driver + ": " + (reason.empty() ? "cannot be opened" : reason));
     }
-    throw MusicService::Error("no audio output could be opened (" + failures + ")");
+    sdl_.Quit();
+    std::string message = "no audio output could be opened";
+    for (std::size_t i = 0; i < failures.size(); ++i)
+        message += (i == 0 ? " (" : "; ") + failures[i];
+    throw MusicService::Error(message + ")");
 }
 
 LiveSoundDevice::~LiveSoundDevice() {
     driver_.reset();
+}
+
+std::string LiveSoundDevice::SdlAudio::Init(bool avoidPulseAudio) {
+    // SDL's own PulseAudio output would start a server where none runs.
+    if (avoidPulseAudio)
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,alsa,jack,sndio,oss");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return SDL_GetError();
+    initialised_ = true;
+    return {};
+}
+
+void LiveSoundDevice::SdlAudio::Quit() {
+    if (std::exchange(initialised_, false))
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 int LiveSoundDevice::Callback(void* data, int frames, int effectCount, float* effects[],

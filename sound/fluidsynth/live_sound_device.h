@@ -20,7 +20,23 @@ private:
     static int Callback(void* data, int frames, int effectCount, float* effects[], int outCount,
                         float* out[]);
 
+    // SDL2 output needs SDL's audio set up by its user, for as long as it plays.
+    class SdlAudio {
+    public:
+        SdlAudio() = default;
+        SdlAudio(const SdlAudio&) = delete;
+        SdlAudio& operator=(const SdlAudio&) = delete;
+        ~SdlAudio() { Quit(); }
+        // Returns the reason when SDL's audio cannot be set up, else "".
+        std::string Init(bool avoidPulseAudio);
+        void Quit();
+
+    private:
+        bool initialised_ = false;
+    };
+
     std::string driverName_;
+    SdlAudio sdl_;
     SettingsPtr settings_;
     AudioDriverPtr driver_; // last member: stopped before anything it calls goes away
 };
