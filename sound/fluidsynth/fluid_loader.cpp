@@ -3,14 +3,11 @@
 #include "fluid_segment.h"
 #include "sound/smf/smf_reader.h"
 
-#include <sys/stat.h>
-
 namespace FluidSynthService {
 
+// A directory that is gone only matters to a relative path, which then fails
+// to load; the loader itself stays usable.
 void FluidLoader::SetSearchDirectory(const std::string& directory) {
-    struct stat info {};
-    if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        throw MusicService::Error("not a directory: " + directory);
     directory_ = directory;
 }
 

@@ -230,50 +230,25 @@ TrackResult ReadTrack(std::span<const std::uint8_t> data, std::int64_t offset,
     return result;
 }
 
-// Turns ticks into frames through the tempo changes (or the timecode).
-class TempoClock {
-public:
-    TempoClock(std::int16_t division, std::vector<TempoChange> changes) {
-        if (division < 0) {
-            int framesPerSecond = -(division >> 8);
-            int ticksPerFrame = division & 0xFF;
-            double fps = framesPerSecond == 29 ? 30000.0 / 1001.0 : framesPerSecond;
-            framesPerTick_ = SampleRate / (fps * ticksPerFrame);
-            map_.push_back({0, 0.0, 0});
-            return;
+// Where each tempo takes over; a timecode division has no tempo.
+std::vector<TempoPoint> TempoMapOf(std::int16_t division, std::vector<TempoChange> changes) {
+    std::vector<TempoPoint> map{{0, 0.0, division < 0 ? 0 : DefaultTempo}};
+    if (division < 0)
+        return map;
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+    for (const auto& change : changes) {
+        TempoPoint& last = map.back();
+        if (change.tick == last.tick) {
+            last.microsecondsPerQuarter = change.microsecondsPerQuarter;
+            continue;
         }
-        ticksPerQuarter_ = division;
-        std::stable_sort(
-            changes.begin(), changes.end(),
-            [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
-        map_.push_back({0, 0.0, DefaultTempo});
-        for (const auto& change : changes) {
-            double frame = FrameAt(change.tick);
-            if (change.tick == map_.back().tick)
-                map_.back().microsecondsPerQuarter = change.microsecondsPerQuarter;
-            else
-                map_.push_back({change.tick, frame, change.microsecondsPerQuarter});
-        }
+        double frame = last.frame + static_cast<double>(change.tick - last.tick) *
+                                        last.microsecondsPerQuarter * (SampleRate / 1e6) / division;
+        map.push_back({change.tick, frame, change.microsecondsPerQuarter});
     }
-
-    double FrameAt(std::int64_t tick) const {
-        if (ticksPerQuarter_ == 0)
-            return static_cast<double>(tick) * framesPerTick_;
-        auto after =
-            std::upper_bound(map_.begin(), map_.end(), tick,
-                             [](std::int64_t t, const TempoPoint& p) { return t < p.tick; });
-        const TempoPoint& point = *(after - 1);
-        return point.frame + static_cast<double>(tick - point.tick) * point.microsecondsPerQuarter *
-                                 (SampleRate / 1e6) / ticksPerQuarter_;
-    }
-
-    std::vector<TempoPoint> Map() const { return map_; }
-
-private:
-    int ticksPerQuarter_ = 0;
-    double framesPerTick_ = 0;
-    std::vector<TempoPoint> map_;
-};
+    return map;
+}
 
 std::int64_t ToFrame(double frame) {
     return std::llround(std::min(frame, MaxFrame));
@@ -281,20 +256,21 @@ std::int64_t ToFrame(double frame) {
 
 } // namespace
 
-std::int64_t Song::FrameAtTick(std::int64_t tick) const {
-    auto after = std::upper_bound(tempoMap.begin(), tempoMap.end(), tick,
-                                  [](std::int64_t t, const TempoPoint& p) { return t < p.tick; });
-    const TempoPoint& point = *(after - 1);
-    double frame;
+double Song::ExactFrameAtTick(std::int64_t tick) const {
     if (division < 0) {
         int framesPerSecond = -(division >> 8);
         double fps = framesPerSecond == 29 ? 30000.0 / 1001.0 : framesPerSecond;
-        frame = static_cast<double>(tick) * SampleRate / (fps * (division & 0xFF));
-    } else {
-        frame = point.frame + static_cast<double>(tick - point.tick) *
-                                  point.microsecondsPerQuarter * (SampleRate / 1e6) / division;
+        return static_cast<double>(tick) * SampleRate / (fps * (division & 0xFF));
     }
-    return ToFrame(frame);
+    auto after = std::upper_bound(tempoMap.begin(), tempoMap.end(), tick,
+                                  [](std::int64_t t, const TempoPoint& p) { return t < p.tick; });
+    const TempoPoint& point = *(after - 1);
+    return point.frame + static_cast<double>(tick - point.tick) * point.microsecondsPerQuarter *
+                             (SampleRate / 1e6) / division;
+}
+
+std::int64_t Song::FrameAtTick(std::int64_t tick) const {
+    return ToFrame(ExactFrameAtTick(tick));
 }
 
 Song ReadSong(std::span<const std::uint8_t> fileBytes) {
@@ -355,18 +331,17 @@ Song ReadSong(std::span<const std::uint8_t> fileBytes) {
 
     std::stable_sort(events.begin(), events.end(),
                      [](const RawEvent& a, const RawEvent& b) { return a.tick < b.tick; });
-    TempoClock clock(song.division, std::move(tempos));
-    song.tempoMap = clock.Map();
+    song.tempoMap = TempoMapOf(song.division, std::move(tempos));
     song.events.reserve(events.size());
     for (auto& raw : events) {
-        double frame = clock.FrameAt(raw.tick);
+        double frame = song.ExactFrameAtTick(raw.tick);
         if (frame > MaxFrame)
             break;
         raw.event.tick = raw.tick;
         raw.event.frame = ToFrame(frame);
         song.events.push_back(raw.event);
     }
-    song.lengthFrames = ToFrame(clock.FrameAt(song.lengthTicks));
+    song.lengthFrames = song.FrameAtTick(song.lengthTicks);
     return song;
 }
 

@@ -40,6 +40,8 @@ struct Song {
     std::int64_t lengthTicks = 0;
     std::int64_t lengthFrames = 0;
 
+    // Ticks past the end keep the last tempo.
+    double ExactFrameAtTick(std::int64_t tick) const;
     std::int64_t FrameAtTick(std::int64_t tick) const;
     std::span<const std::uint8_t> SysexOf(const Event& event) const {
         return std::span(sysexBytes).subspan(event.sysexOffset, event.sysexLength);

@@ -1,4 +1,5 @@
 #include "offline_service.h"
+#include "sound/fluidsynth/fluid_loader.h"
 #include "sound/fluidsynth/fluid_root.h"
 #include "sound/smf/sequencer.h"
 
@@ -239,6 +240,21 @@ TEST_F(FluidService, EventThreadAndRenderingThreadMeetSafely) {
     service.sound.ReleaseDirectMusic();
     done.store(true);
     rendering.join();
+}
+
+} // namespace
+
+namespace {
+
+TEST(FluidLoader, TakesARelativePathFromTheSearchDirectory) {
+    SongFolder folder;
+    folder.Write("song.mid", Song({At(0, NoteOn(0, 60, 1)), At(0, EndOfTrack())}));
+    FluidSynthService::FluidLoader loader;
+    loader.SetSearchDirectory(folder.path.string());
+    EXPECT_NE(loader.LoadSegment("song.mid"), nullptr);
+    EXPECT_NE(loader.LoadSegment((folder.path / "song.mid").string()), nullptr);
+    EXPECT_THROW(loader.LoadSegment("elsewhere.mid"), MusicService::Error);
+    EXPECT_THROW(loader.LoadSegment(""), MusicService::Error);
 }
 
 } // namespace
