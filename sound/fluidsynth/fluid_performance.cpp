@@ -65,7 +65,7 @@ FluidPerformance::PlaySegment(const std::shared_ptr<MusicService::Segment>& segm
                                       fluidSegment->Repeats());
     lastSegment_ = segment;
     lastPlayId_ = id;
-    return std::make_shared<FluidSegmentState>(segment, id);
+    return std::make_shared<FluidSegmentState>(id);
 }
 
 void FluidPerformance::StopSegment(const std::shared_ptr<MusicService::Segment>& segment,

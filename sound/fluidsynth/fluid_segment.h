@@ -40,15 +40,10 @@ private:
 // One playing of a segment.
 class FluidSegmentState : public MusicService::SegmentState {
 public:
-    FluidSegmentState(std::weak_ptr<MusicService::Segment> segment, Smf::Sequencer::PlayId id)
-        : segment_(std::move(segment)), id_(id) {}
+    explicit FluidSegmentState(Smf::Sequencer::PlayId id) : id_(id) {}
     Smf::Sequencer::PlayId Id() const { return id_; }
-    bool Plays(const std::shared_ptr<MusicService::Segment>& segment) const {
-        return segment_.lock() == segment;
-    }
 
 private:
-    std::weak_ptr<MusicService::Segment> segment_;
     Smf::Sequencer::PlayId id_;
 };
 

@@ -13,6 +13,9 @@ namespace FluidSynthService {
 // stereo, 16-bit) and to the caller.
 class OfflineSoundDevice : public FluidSoundDevice {
 public:
+    // The most a WAV file holds: its sizes are 32-bit.
+    static constexpr std::int64_t MaxWavFrames = (0xFFFFFFFFll - 36) / 4;
+
     // An empty path writes no file. Throws MusicService::Error when the file
     // cannot be created.
     explicit OfflineSoundDevice(const std::string& wavPath);

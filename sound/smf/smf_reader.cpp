@@ -100,11 +100,6 @@ std::span<const std::uint8_t> Unwrap(std::span<const std::uint8_t> bytes) {
     throw ReadError("the RIFF file holds no MIDI data");
 }
 
-struct RawEvent {
-    std::int64_t tick;
-    Event event;
-};
-
 struct TempoChange {
     std::int64_t tick;
     std::uint32_t microsecondsPerQuarter;
@@ -123,7 +118,7 @@ int DataBytesOf(std::uint8_t status) {
 // Reads one track's events into `events` and `tempos`, shifted by `offset`
 // ticks. A corrupt byte ends the track where it is: what came before plays.
 TrackResult ReadTrack(std::span<const std::uint8_t> data, std::int64_t offset,
-                      std::vector<RawEvent>& events, std::vector<TempoChange>& tempos,
+                      std::vector<Event>& events, std::vector<TempoChange>& tempos,
                       std::vector<std::uint8_t>& sysexBytes) {
     TrackResult result;
     Cursor cursor(data);
@@ -181,7 +176,8 @@ TrackResult ReadTrack(std::span<const std::uint8_t> data, std::int64_t offset,
                 event.sysexOffset = static_cast<std::uint32_t>(sysexBytes.size());
                 event.sysexLength = static_cast<std::uint32_t>(payload.size());
                 sysexBytes.insert(sysexBytes.end(), payload.begin(), payload.end());
-                events.push_back({tick, event});
+                event.tick = tick;
+                events.push_back(event);
             }
             continue;
         }
@@ -223,7 +219,8 @@ TrackResult ReadTrack(std::span<const std::uint8_t> data, std::int64_t offset,
         event.status = status;
         event.data1 = *data1;
         event.data2 = data2;
-        events.push_back({tick, event});
+        event.tick = tick;
+        events.push_back(event);
     }
     // No end of track: the track ends with its last event.
     result.endTick = tick;
@@ -248,6 +245,11 @@ std::vector<TempoPoint> TempoMapOf(std::int16_t division, std::vector<TempoChang
         map.push_back({change.tick, frame, change.microsecondsPerQuarter});
     }
     return map;
+}
+
+ReadError TooLarge() {
+    return ReadError("the file is larger than " + std::to_string(MaxFileBytes / (1024 * 1024)) +
+                     " MiB");
 }
 
 std::int64_t ToFrame(double frame) {
@@ -275,7 +277,7 @@ std::int64_t Song::FrameAtTick(std::int64_t tick) const {
 
 Song ReadSong(std::span<const std::uint8_t> fileBytes) {
     if (fileBytes.size() > MaxFileBytes)
-        throw ReadError("the file is larger than 16 MiB");
+        throw TooLarge();
     auto bytes = Unwrap(fileBytes);
     Cursor cursor(bytes);
     if (!HasId(bytes, "MThd"))
@@ -304,7 +306,6 @@ Song ReadSong(std::span<const std::uint8_t> fileBytes) {
             throw ReadError("the MIDI header gives an unknown timecode division");
     }
 
-    std::vector<RawEvent> events;
     std::vector<TempoChange> tempos;
     std::int64_t patternOffset = 0;
     bool anyEvent = false;
@@ -317,8 +318,8 @@ Song ReadSong(std::span<const std::uint8_t> fileBytes) {
         if (!HasId(id, "MTrk"))
             continue;
         ++song.trackCount;
-        auto track =
-            ReadTrack(data, song.format == 2 ? patternOffset : 0, events, tempos, song.sysexBytes);
+        auto track = ReadTrack(data, song.format == 2 ? patternOffset : 0, song.events, tempos,
+                               song.sysexBytes);
         anyEvent = anyEvent || track.readAnything;
         song.lengthTicks = std::max(song.lengthTicks, track.endTick);
         if (song.format == 2)
@@ -329,18 +330,17 @@ Song ReadSong(std::span<const std::uint8_t> fileBytes) {
     if (!anyEvent)
         throw ReadError("no track of the MIDI file holds a readable event");
 
-    std::stable_sort(events.begin(), events.end(),
-                     [](const RawEvent& a, const RawEvent& b) { return a.tick < b.tick; });
+    std::stable_sort(song.events.begin(), song.events.end(),
+                     [](const Event& a, const Event& b) { return a.tick < b.tick; });
     song.tempoMap = TempoMapOf(song.division, std::move(tempos));
-    song.events.reserve(events.size());
-    for (auto& raw : events) {
-        double frame = song.ExactFrameAtTick(raw.tick);
+    std::size_t kept = 0;
+    for (; kept < song.events.size(); ++kept) {
+        double frame = song.ExactFrameAtTick(song.events[kept].tick);
         if (frame > MaxFrame)
             break;
-        raw.event.tick = raw.tick;
-        raw.event.frame = ToFrame(frame);
-        song.events.push_back(raw.event);
+        song.events[kept].frame = ToFrame(frame);
     }
+    song.events.resize(kept);
     song.lengthFrames = song.FrameAtTick(song.lengthTicks);
     return song;
 }
@@ -352,7 +352,7 @@ Song ReadSongFile(const std::string& path) {
     if (!S_ISREG(info.st_mode))
         throw ReadError(path + " is not a regular file");
     if (static_cast<std::uint64_t>(info.st_size) > MaxFileBytes)
-        throw ReadError("the file is larger than 16 MiB");
+        throw TooLarge();
     // O_NONBLOCK keeps a file swapped for a FIFO after the check from hanging the open.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -372,7 +372,7 @@ Song ReadSongFile(const std::string& path) {
             }
             if (bytes.size() + static_cast<std::size_t>(got) > MaxFileBytes) {
                 ::close(fd);
-                throw ReadError("the file is larger than 16 MiB");
+                throw TooLarge();
             }
             bytes.insert(bytes.end(), buffer, buffer + got);
         }

@@ -16,8 +16,8 @@ public:
 };
 
 // Larger than any song a person writes; keeps a hostile file from taking the
-// machine's memory.
-inline constexpr std::size_t MaxFileBytes = 16 * 1024 * 1024;
+// machine's memory (a song in memory takes about 16 bytes for each byte of its file).
+inline constexpr std::size_t MaxFileBytes = 8 * 1024 * 1024;
 
 // Reads a Standard MIDI File, or one inside a RIFF RMID wrapper. Forgives what
 // real files get wrong and other players accept (a missing end of track, a

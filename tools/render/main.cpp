@@ -23,6 +23,8 @@ constexpr int ChunkFrames = 4096;
 constexpr int QuietFrames = Smf::SampleRate / 10;
 constexpr int MaxTailFrames = 10 * Smf::SampleRate;
 constexpr float QuietLevel = 1.0f / 32768;
+// About as long as a WAV file can be.
+constexpr int MaxSeconds = 6 * 3600;
 
 struct Arguments {
     std::string file;
@@ -69,8 +71,9 @@ std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& prob
                 arguments.volume = *volume;
             } else if (argument == "--seconds") {
                 auto seconds = Parse<double>(value);
-                if (!seconds || !(*seconds >= 0) || *seconds > 24 * 3600) {
-                    problem = "the seconds must be a number from 0 to 86400";
+                if (!seconds || !(*seconds >= 0) || *seconds > MaxSeconds) {
+                    problem =
+                        "the seconds must be a number from 0 to " + std::to_string(MaxSeconds);
                     return std::nullopt;
                 }
                 arguments.seconds = seconds;
@@ -201,6 +204,8 @@ int main(int argc, char** argv) {
         std::int64_t passes = arguments->repeats < 0 ? 2 : std::int64_t{arguments->repeats} + 1;
         frames = length * passes;
     }
+    // Past what a WAV file holds, the rest would be lost anyway.
+    frames = std::min(frames, FluidSynthService::OfflineSoundDevice::MaxWavFrames);
     for (std::int64_t done = 0; done < frames; done += ChunkFrames)
         device->Render(static_cast<int>(std::min<std::int64_t>(ChunkFrames, frames - done)));
     if (untilQuiet) {
