@@ -8,6 +8,6 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QtMessageBoxes messages;
-    Dx7DSndSupport sound(&FluidSynthService::CreateLiveRoot, messages);
+    Dx7DSndSupport sound([] { return FluidSynthService::CreateLiveRoot(); }, messages);
     return RunKestrova(sound, messages);
 }

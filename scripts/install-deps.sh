@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build pkg-config
-  qt6-base-dev libfluidsynth-dev
+  qt6-base-dev libfluidsynth-dev libsdl2-dev
   # sound: the synthesizer's General MIDI instruments and an audio server
   fluid-soundfont-gm fluidsynth pulseaudio pulseaudio-utils
   # tests: unit and window tests, the fuzzer, the real window under X

@@ -3,11 +3,46 @@
 #include "sound/music_service.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace FluidSynthService {
+
+class OfflineSoundDevice;
+
+// How loud the synthesizer plays at master volume 0: typical General MIDI
+// songs at a comfortable level with room before clipping.
+inline constexpr float BaseGain = 0.2f;
+
+struct Options {
+    std::vector<std::string> soundFontPaths; // empty: the system's usual places
+    float baseGain = BaseGain;
+};
 
 // The music system the program plays through: FluidSynth on the desktop's
 // audio output.
 std::shared_ptr<MusicService::Root> CreateLiveRoot();
+std::shared_ptr<MusicService::Root> CreateLiveRoot(Options options);
+
+// The same music system rendering into a WAV file (or nowhere, with an empty
+// path) at the caller's pace: every sound device it creates is the one device.
+class OfflineRoot : public MusicService::Root {
+public:
+    OfflineRoot(std::string wavPath, Options options);
+    std::shared_ptr<MusicService::SoundDevice>
+    CreateSoundDevice(const std::string& deviceId) override;
+    std::shared_ptr<MusicService::Performance> CreatePerformance() override;
+    std::shared_ptr<MusicService::Loader> CreateLoader() override;
+
+    // The device, once CreateSoundDevice has made it.
+    std::shared_ptr<OfflineSoundDevice> Device() const { return device_; }
+
+private:
+    std::string wavPath_;
+    Options options_;
+    std::shared_ptr<OfflineSoundDevice> device_;
+};
+
+std::shared_ptr<OfflineRoot> CreateOfflineRoot(const std::string& wavPath, Options options = {});
 
 } // namespace FluidSynthService

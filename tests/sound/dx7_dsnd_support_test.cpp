@@ -14,12 +14,12 @@ namespace {
 
 constexpr MusicService::WindowHandle Window = 4242;
 
-const RecordingMessageBoxes::Shown DirectSoundUnavailable{
-    MessageIcon::Warning, "Kestrova", "DirectSoundは利用できません。"};
-const RecordingMessageBoxes::Shown DirectSoundNotInitialised{
-    MessageIcon::Warning, "Kestrova", "DirectSoundが初期化されていません。"};
-const RecordingMessageBoxes::Shown DirectMusicUnavailable{
-    MessageIcon::Warning, "Kestrova", "DirectMusicは利用できません。"};
+const RecordingMessageBoxes::Shown DirectSoundUnavailable{MessageIcon::Warning, "Kestrova",
+                                                          "DirectSoundは利用できません。"};
+const RecordingMessageBoxes::Shown DirectSoundNotInitialised{MessageIcon::Warning, "Kestrova",
+                                                             "DirectSoundが初期化されていません。"};
+const RecordingMessageBoxes::Shown DirectMusicUnavailable{MessageIcon::Warning, "Kestrova",
+                                                          "DirectMusicは利用できません。"};
 
 class SoundModule : public ::testing::Test {
 protected:
@@ -61,21 +61,21 @@ TEST_P(InitDirectSoundFailure, WarnsDropsTheDeviceAndReturnsFalse) {
 
 INSTANTIATE_TEST_SUITE_P(
     AtEachStep, InitDirectSoundFailure,
-    ::testing::Values(
-        InitFailure{"CreateRoot", {"CreateRoot()"}},
-        InitFailure{"CreateSoundDevice", {"CreateRoot()", "root1.CreateSoundDevice(\"\")"}},
-        InitFailure{"SetCooperativeLevel",
-                    {"CreateRoot()", "root1.CreateSoundDevice(\"\")",
-                     "device1.SetCooperativeLevel(4242, 2)", "~device1"}}),
+    ::testing::Values(InitFailure{"CreateRoot", {"CreateRoot()"}},
+                      InitFailure{"CreateSoundDevice",
+                                  {"CreateRoot()", "root1.CreateSoundDevice(\"\")"}},
+                      InitFailure{"SetCooperativeLevel",
+                                  {"CreateRoot()", "root1.CreateSoundDevice(\"\")",
+                                   "device1.SetCooperativeLevel(4242, 2)", "~device1"}}),
     [](const auto& info) { return std::string(info.param.failing); });
 
 TEST_F(SoundModule, InitDirectSoundCreatesTheRootOnlyOnce) {
     ASSERT_TRUE(sound.InitDirectSound(Window, 2));
     ASSERT_TRUE(sound.InitDirectSound(Window, 3));
-    EXPECT_THAT(fake.Calls(), ElementsAre("CreateRoot()", "root1.CreateSoundDevice(\"\")",
-                                          "device1.SetCooperativeLevel(4242, 2)",
-                                          "root1.CreateSoundDevice(\"\")", "~device1",
-                                          "device2.SetCooperativeLevel(4242, 3)"));
+    EXPECT_THAT(fake.Calls(),
+                ElementsAre("CreateRoot()", "root1.CreateSoundDevice(\"\")",
+                            "device1.SetCooperativeLevel(4242, 2)", "root1.CreateSoundDevice(\"\")",
+                            "~device1", "device2.SetCooperativeLevel(4242, 3)"));
 }
 
 TEST_F(SoundModule, InitDirectMusicBeforeTheDeviceCreatesNothing) {
@@ -170,9 +170,9 @@ TEST_F(SoundModule, AFailingReleaseInsideTheTrapReachesTheCaller) {
 TEST_F(SoundModule, ReleaseDirectMusicWithoutPerformanceOnlyDropsTheLoaderAndCanRepeat) {
     SetUpMusic();
     sound.ReleaseDirectMusic();
-    EXPECT_THAT(fake.TakeCalls(), ElementsAre("performance1.StopSegment(none, none, 0, 0)",
-                                              "performance1.CloseDown()", "~performance1",
-                                              "~loader1"));
+    EXPECT_THAT(fake.TakeCalls(),
+                ElementsAre("performance1.StopSegment(none, none, 0, 0)",
+                            "performance1.CloseDown()", "~performance1", "~loader1"));
     sound.ReleaseDirectMusic();
     EXPECT_THAT(fake.Calls(), IsEmpty());
     sound.ReleaseDirectSound();
@@ -182,9 +182,9 @@ TEST_F(SoundModule, ReleaseDirectMusicWithoutPerformanceOnlyDropsTheLoaderAndCan
 TEST_F(SoundModule, LoadMusicLoadsMarksAndDownloads) {
     SetUpMusic();
     SongHandle song = sound.LoadMusic("/music/song.mid");
-    EXPECT_THAT(fake.Calls(), ElementsAre("loader1.LoadSegment(/music/song.mid)",
-                                          "segment1.SetStandardMidiFile()",
-                                          "segment1.Download(performance1)"));
+    EXPECT_THAT(fake.Calls(),
+                ElementsAre("loader1.LoadSegment(/music/song.mid)",
+                            "segment1.SetStandardMidiFile()", "segment1.Download(performance1)"));
     EXPECT_FALSE(song.IsEmpty());
     EXPECT_EQ(song.SegmentState, nullptr);
 }
@@ -315,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                         [](Dx7DSndSupport& s, SongHandle& song) { s.StopMusic(song); }},
         EscapingFailure{"SetMasterVolume",
                         [](Dx7DSndSupport& s, SongHandle&) { s.SetMusicVolume(1); }},
-        EscapingFailure{"CloseDown", [](Dx7DSndSupport& s, SongHandle&) { s.ReleaseDirectMusic(); }}),
+        EscapingFailure{"CloseDown",
+                        [](Dx7DSndSupport& s, SongHandle&) { s.ReleaseDirectMusic(); }}),
     [](const auto& info) { return std::string(info.param.failing); });
 
 TEST_F(SoundModule, SongOperationsAfterReleaseRaiseInsteadOfCrashing) {

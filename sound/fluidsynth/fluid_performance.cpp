@@ -1,0 +1,146 @@
+#include "fluid_performance.h"
+
+#include "fluid_segment.h"
+#include "soundfont_paths.h"
+#include "synth_engine.h"
+
+#include <cmath>
+
+namespace FluidSynthService {
+
+namespace {
+
+// What the synthesizer chooses instead of an instrument the SoundFont lacks.
+FluidPerformance::Preset FallbackOf(const FluidPerformance::Preset& preset) {
+    return preset.first == 128 ? FluidPerformance::Preset{128, 0}
+                               : FluidPerformance::Preset{0, preset.second};
+}
+
+} // namespace
+
+FluidPerformance::FluidPerformance(std::vector<std::string> soundFontPaths, float baseGain)
+    : soundFontPaths_(std::move(soundFontPaths)), baseGain_(baseGain) {}
+
+FluidPerformance::~FluidPerformance() {
+    CloseDown();
+}
+
+float FluidPerformance::GainOf(float baseGain, std::int32_t volume) {
+    return baseGain * static_cast<float>(std::pow(10.0, volume / 2000.0));
+}
+
+void FluidPerformance::InitPerformance(const std::shared_ptr<MusicService::SoundDevice>& device,
+                                       MusicService::WindowHandle) {
+    auto fluidDevice = std::dynamic_pointer_cast<FluidSoundDevice>(device);
+    if (!fluidDevice)
+        throw MusicService::Error("the performance needs a sound device of this music system");
+    if (engine_)
+        throw MusicService::Error("the performance is already initialised");
+    auto soundFont = FindSoundFont(soundFontPaths_);
+    if (!soundFont)
+        throw MusicService::Error("no General MIDI SoundFont found (install fluid-soundfont-gm)");
+    engine_ = std::make_shared<SynthEngine>(*soundFont, GainOf(baseGain_, volume_));
+    device_ = std::move(fluidDevice);
+    device_->Attach(engine_);
+}
+
+void FluidPerformance::SetPort(std::int32_t port, std::int32_t channelGroups) {
+    RequireEngine();
+    // The synthesizer is the only port; its 16 channels serve every group.
+    if (port != -1 && port != 0)
+        throw MusicService::Error("unknown port " + std::to_string(port));
+    if (channelGroups < 1 || channelGroups > 1000)
+        throw MusicService::Error("invalid number of channel groups " +
+                                  std::to_string(channelGroups));
+}
+
+std::shared_ptr<MusicService::SegmentState>
+FluidPerformance::PlaySegment(const std::shared_ptr<MusicService::Segment>& segment, std::int32_t,
+                              std::int32_t) {
+    auto& engine = RequireEngine();
+    auto fluidSegment = std::dynamic_pointer_cast<FluidSegment>(segment);
+    if (!fluidSegment)
+        throw MusicService::Error("the segment does not belong to this music system");
+    auto id = engine.Sequencer().Play(fluidSegment->Song(), fluidSegment->StartPoint(),
+                                      fluidSegment->Repeats());
+    lastSegment_ = segment;
+    lastPlayId_ = id;
+    return std::make_shared<FluidSegmentState>(id);
+}
+
+void FluidPerformance::StopSegment(const std::shared_ptr<MusicService::Segment>& segment,
+                                   const std::shared_ptr<MusicService::SegmentState>& state,
+                                   std::int32_t, std::int32_t) {
+    // Before set-up or after CloseDown nothing plays, so there is nothing to stop.
+    if (!engine_)
+        return;
+    auto& engine = *engine_;
+    if (!segment && !state) {
+        engine.Sequencer().StopAll();
+        return;
+    }
+    if (state) {
+        auto fluidState = std::dynamic_pointer_cast<FluidSegmentState>(state);
+        if (!fluidState)
+            throw MusicService::Error("the segment state does not belong to this music system");
+        engine.Sequencer().Stop(fluidState->Id());
+        return;
+    }
+    if (lastSegment_.lock() == segment)
+        engine.Sequencer().Stop(lastPlayId_);
+}
+
+bool FluidPerformance::IsPlaying(const std::shared_ptr<MusicService::SegmentState>& state) const {
+    auto fluidState = std::dynamic_pointer_cast<FluidSegmentState>(state);
+    return engine_ && fluidState && engine_->Sequencer().IsPlaying(fluidState->Id());
+}
+
+void FluidPerformance::CloseDown() {
+    if (!engine_)
+        return;
+    engine_->Sequencer().StopAll();
+    device_->Detach(engine_.get());
+    engine_.reset();
+    device_.reset();
+    pinCounts_.clear();
+}
+
+void FluidPerformance::SetMasterVolume(std::int32_t volume) {
+    // The bar's range; beyond it the gain would leave what the synthesizer accepts.
+    if (volume < -10000 || volume > 2000)
+        throw MusicService::Error("master volume out of range: " + std::to_string(volume));
+    volume_ = volume;
+    if (engine_)
+        engine_->SetGain(GainOf(baseGain_, volume));
+}
+
+void FluidPerformance::PinPresets(const std::vector<Preset>& presets) {
+    auto& engine = RequireEngine();
+    for (const auto& preset : presets) {
+        if (pinCounts_[preset]++ == 0 && !engine.PinPreset(preset.first, preset.second))
+            engine.PinPreset(FallbackOf(preset).first, FallbackOf(preset).second);
+    }
+}
+
+void FluidPerformance::UnpinPresets(const std::vector<Preset>& presets) {
+    if (!engine_)
+        return;
+    for (const auto& preset : presets) {
+        auto found = pinCounts_.find(preset);
+        if (found == pinCounts_.end())
+            continue;
+        if (--found->second == 0) {
+            engine_->UnpinPreset(preset.first, preset.second);
+            engine_->UnpinPreset(FallbackOf(preset).first, FallbackOf(preset).second);
+            pinCounts_.erase(found);
+        }
+    }
+}
+
+SynthEngine& FluidPerformance::RequireEngine() const {
+    if (!engine_)
+        throw MusicService::Error("the performance is not initialised");
+    return *engine_;
+}
+
+} // namespace FluidSynthService

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "fluid_performance.h"
+#include "sound/music_service.h"
+#include "sound/smf/sequencer.h"
+#include "sound/smf/smf_song.h"
+
+#include <memory>
+#include <vector>
+
+namespace FluidSynthService {
+
+// One song read from a file; immutable, shared with the sequencer while it plays.
+class FluidSegment : public MusicService::Segment {
+public:
+    explicit FluidSegment(std::shared_ptr<const Smf::Song> song) : song_(std::move(song)) {}
+    ~FluidSegment() override;
+
+    void SetStandardMidiFile() override {}
+    void Download(const std::shared_ptr<MusicService::Performance>& performance) override;
+    void SetRepeats(std::int32_t repeats) override { repeats_ = repeats; }
+    void SetStartPoint(std::int32_t startTick) override;
+    void Unload(const std::shared_ptr<MusicService::Performance>& performance) override;
+
+    const std::shared_ptr<const Smf::Song>& Song() const { return song_; }
+    std::int32_t Repeats() const { return repeats_; }
+    std::int32_t StartPoint() const { return startTick_; }
+
+    // The instruments the song chooses, as the synthesizer will look them up.
+    static std::vector<FluidPerformance::Preset> PresetsOf(const Smf::Song& song);
+
+private:
+    std::shared_ptr<const Smf::Song> song_;
+    std::int32_t repeats_ = 0;
+    std::int32_t startTick_ = 0;
+    std::weak_ptr<FluidPerformance> downloadedTo_;
+    std::vector<FluidPerformance::Preset> pinned_;
+};
+
+// One playing of a segment.
+class FluidSegmentState : public MusicService::SegmentState {
+public:
+    explicit FluidSegmentState(Smf::Sequencer::PlayId id) : id_(id) {}
+    Smf::Sequencer::PlayId Id() const { return id_; }
+
+private:
+    Smf::Sequencer::PlayId id_;
+};
+
+} // namespace FluidSynthService

@@ -1,0 +1,27 @@
+#include "soundfont_paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FluidSynthService {
+
+std::vector<std::string> DefaultSoundFontPaths() {
+    return {
+        "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",   "/usr/share/soundfonts/default.sf2",
+        "/usr/share/soundfonts/FluidR3_GM.sf2", "/usr/share/soundfonts/FluidR3_GM2-2.sf2",
+        "/usr/share/sounds/sf2/FluidR3_GS.sf2", "/usr/share/soundfonts/FluidR3_GS.sf2",
+    };
+}
+
+std::optional<std::string> FindSoundFont(const std::vector<std::string>& candidates) {
+    for (const auto& path : candidates) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(path.c_str(), R_OK) == 0)
+            return path;
+    }
+    return std::nullopt;
+}
+
+} // namespace FluidSynthService

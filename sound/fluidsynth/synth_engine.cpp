@@ -1,0 +1,119 @@
+#include "synth_engine.h"
+
+#include "fluid_log.h"
+#include "sound/music_service.h"
+
+namespace FluidSynthService {
+
+SynthEngine::SynthEngine(const std::string& soundFontPath, float gain)
+    : gain_(gain), appliedGain_(gain) {
+    CaptureFluidLog();
+    TakeFluidError();
+    settings_.reset(new_fluid_settings());
+    if (!settings_)
+        throw MusicService::Error("cannot create FluidSynth settings");
+    auto* settings = settings_.get();
+    fluid_settings_setnum(settings, "synth.sample-rate", Smf::SampleRate);
+    fluid_settings_setint(settings, "synth.midi-channels", 16);
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(settings, "synth.cpu-cores", 1);
+    fluid_settings_setnum(settings, "synth.gain", gain);
+    synth_.reset(new_fluid_synth(settings));
+    if (!synth_)
+        throw MusicService::Error("cannot create the synthesizer: " + TakeFluidError());
+    soundFontId_ = fluid_synth_sfload(synth_.get(), soundFontPath.c_str(), 1);
+    if (soundFontId_ == FLUID_FAILED)
+        throw MusicService::Error("cannot load the SoundFont " + soundFontPath + ": " +
+                                  TakeFluidError());
+}
+
+SynthEngine::~SynthEngine() = default;
+
+bool SynthEngine::PinPreset(int bank, int program) {
+    bool pinned = fluid_synth_pin_preset(synth_.get(), soundFontId_, bank, program) == FLUID_OK;
+    TakeFluidError();
+    return pinned;
+}
+
+void SynthEngine::UnpinPreset(int bank, int program) {
+    fluid_synth_unpin_preset(synth_.get(), soundFontId_, bank, program);
+    TakeFluidError();
+}
+
+void SynthEngine::Render(float* left, float* right, int frames) {
+    sequencer_.Render(left, right, frames);
+}
+
+void SynthEngine::Send(const Smf::Event& event, std::span<const std::uint8_t> sysex) {
+    auto* synth = synth_.get();
+    int channel = event.status & 0x0F;
+    switch (event.status & 0xF0) {
+    case 0x80:
+        fluid_synth_noteoff(synth, channel, event.data1);
+        break;
+    case 0x90:
+        fluid_synth_noteon(synth, channel, event.data1, event.data2);
+        break;
+    case 0xA0:
+        fluid_synth_key_pressure(synth, channel, event.data1, event.data2);
+        break;
+    case 0xB0:
+        fluid_synth_cc(synth, channel, event.data1, event.data2);
+        break;
+    case 0xC0:
+        fluid_synth_program_change(synth, channel, event.data1);
+        break;
+    case 0xD0:
+        fluid_synth_channel_pressure(synth, channel, event.data1);
+        break;
+    case 0xE0:
+        fluid_synth_pitch_bend(synth, channel, event.data1 | event.data2 << 7);
+        break;
+    case 0xF0:
+        fluid_synth_sysex(synth, reinterpret_cast<const char*>(sysex.data()),
+                          static_cast<int>(sysex.size()), nullptr, nullptr, nullptr, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+
+// FluidSynth 2.3 has no public call that empties the reverb and chorus; setting
+// the sample rate again does, and kills every voice with it. A stop would
+// otherwise ring on in the reverb for more than a second.
+void ClearEffectsAndVoices(fluid_synth_t* synth) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    fluid_synth_set_sample_rate(synth, static_cast<float>(Smf::SampleRate));
+#pragma GCC diagnostic pop
+}
+
+} // namespace
+
+void SynthEngine::Silence() {
+    fluid_synth_system_reset(synth_.get());
+    fluid_synth_all_sounds_off(synth_.get(), -1);
+    ClearEffectsAndVoices(synth_.get());
+}
+
+void SynthEngine::ReleaseAll() {
+    // A held pedal would keep the released notes sounding.
+    for (int channel = 0; channel < 16; ++channel) {
+        fluid_synth_cc(synth_.get(), channel, 64, 0);
+        fluid_synth_cc(synth_.get(), channel, 66, 0);
+    }
+    fluid_synth_all_notes_off(synth_.get(), -1);
+}
+
+void SynthEngine::RenderBlock(float* left, float* right) {
+    float gain = gain_.load(std::memory_order_relaxed);
+    if (gain != appliedGain_) {
+        fluid_synth_set_gain(synth_.get(), gain);
+        appliedGain_ = gain;
+    }
+    fluid_synth_write_float(synth_.get(), Smf::BlockFrames, left, 0, 1, right, 0, 1);
+}
+
+} // namespace FluidSynthService

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "fluid_handles.h"
+#include "fluid_sound_device.h"
+#include "sound/smf/sequencer.h"
+
+#include <atomic>
+#include <string>
+
+namespace FluidSynthService {
+
+// The FluidSynth synthesizer and the sequencer that plays into it: what a
+// sound device renders. Calls other than Render come from the event thread.
+class SynthEngine : public AudioSource, private Smf::SynthPort {
+public:
+    // Loads the SoundFont's presets; samples are read when a preset is pinned
+    // or chosen. Throws MusicService::Error.
+    SynthEngine(const std::string& soundFontPath, float gain);
+    ~SynthEngine() override;
+
+    Smf::Sequencer& Sequencer() { return sequencer_; }
+    void SetGain(float gain) { gain_.store(gain, std::memory_order_relaxed); }
+    // Reads the samples of a preset now, so that choosing it while playing
+    // reads nothing from disk. Returns false when the SoundFont lacks it.
+    bool PinPreset(int bank, int program);
+    void UnpinPreset(int bank, int program);
+
+    void Render(float* left, float* right, int frames) override;
+
+private:
+    void Send(const Smf::Event& event, std::span<const std::uint8_t> sysex) override;
+    void Silence() override;
+    void ReleaseAll() override;
+    void RenderBlock(float* left, float* right) override;
+
+    SettingsPtr settings_;
+    SynthPtr synth_;
+    int soundFontId_ = -1;
+    Smf::Sequencer sequencer_{*this};
+    std::atomic<float> gain_;
+    float appliedGain_; // audio thread
+};
+
+} // namespace FluidSynthService

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace Smf {
+
+// Every time in a song is counted in frames of this rate: the rate the
+// synthesizer renders at, so an event's frame is where it sounds.
+inline constexpr int SampleRate = 44100;
+
+// One event that reaches the synthesizer: a channel message or a system
+// exclusive message. Meta events are consumed by the reader.
+struct Event {
+    std::int64_t tick = 0;   // from the song's start, after format 2 patterns are laid end to end
+    std::int64_t frame = 0;  // from the song's start, at SampleRate
+    std::uint8_t status = 0; // 0x80..0xEF, or 0xF0 for system exclusive
+    std::uint8_t data1 = 0;
+    std::uint8_t data2 = 0;
+    std::uint32_t sysexOffset = 0; // into Song::sysexBytes, without the leading F0
+    std::uint32_t sysexLength = 0;
+};
+
+struct TempoPoint {
+    std::int64_t tick = 0;
+    double frame = 0;                         // where this tempo takes over
+    std::uint32_t microsecondsPerQuarter = 0; // 0 for a timecode division
+};
+
+// A song as the sequencer plays it: events merged over all tracks in time
+// order, each with the frame it sounds at.
+struct Song {
+    std::uint16_t format = 0;
+    std::uint16_t trackCount = 0; // track chunks actually read
+    std::int16_t division = 0;    // as stored: ticks per quarter, or negative timecode
+    std::vector<Event> events;
+    std::vector<std::uint8_t> sysexBytes;
+    std::vector<TempoPoint> tempoMap; // never empty, sorted by tick
+    std::int64_t lengthTicks = 0;
+    std::int64_t lengthFrames = 0;
+
+    // Ticks past the end keep the last tempo.
+    double ExactFrameAtTick(std::int64_t tick) const;
+    std::int64_t FrameAtTick(std::int64_t tick) const;
+    std::span<const std::uint8_t> SysexOf(const Event& event) const {
+        return std::span(sysexBytes).subspan(event.sysexOffset, event.sysexLength);
+    }
+};
+
+} // namespace Smf

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# render_tool_test.sh RENDER
+# The render tool from the outside: usage errors, a refused file, and the WAV
+# files it writes for a song, with repeats, a length and a volume.
+set -euo pipefail
+render=$1
+work=$(mktemp -d /tmp/kestrova-render.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "render tool test: $*" >&2
+    failures=$((failures + 1))
+}
+expect_status() { # STATUS COMMAND...
+    local want=$1 got=0
+    shift
+    "$@" >"$work/out" 2>"$work/err" || got=$?
+    [ "$got" = "$want" ] || fail "'$*' exited $got, not $want"
+}
+frames() { soxi -s "$1"; }
+rms() { sox "$1" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
+
+# A piano note of one second (two quarters at 96 ticks and 120 a minute).
+printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0d\0\x90\x3c\x64\x81\x40\x80\x3c\x40\0\xff\x2f\0' >"$work/note.mid"
+printf '<html>404</html>' >"$work/html.mid"
+
+expect_status 2 "$render"
+expect_status 2 "$render" "$work/note.mid"
+expect_status 2 "$render" "$work/note.mid" "$work/a.wav" --volume 2001
+expect_status 2 "$render" "$work/note.mid" "$work/a.wav" --volume loud
+expect_status 2 "$render" "$work/note.mid" "$work/a.wav" --repeats -2
+expect_status 2 "$render" "$work/note.mid" "$work/a.wav" --seconds
+expect_status 2 "$render" "$work/note.mid" "$work/a.wav" --tempo 2
+expect_status 2 "$render" "$work/note.mid" "$work/a.wav" extra
+
+expect_status 1 "$render" "$work/html.mid" "$work/html.wav"
+grep -q "no MThd header" "$work/err" || fail "a refused file's reason is not on standard error"
+[ ! -e "$work/html.wav" ] || fail "a refused file left a WAV file"
+expect_status 1 "$render" "$work/missing.mid" "$work/missing.wav"
+
+expect_status 0 "$render" "$work/note.mid" "$work/once.wav"
+[ "$(soxi -r "$work/once.wav")" = 44100 ] && [ "$(soxi -c "$work/once.wav")" = 2 ] &&
+    [ "$(soxi -b "$work/once.wav")" = 16 ] || fail "not 44.1 kHz stereo 16-bit"
+once=$(frames "$work/once.wav")
+# The song's second and its release tail, which dies away within seconds.
+{ [ "$once" -gt 44100 ] && [ "$once" -lt $((44100 * 6)) ]; } || fail "a song of one second rendered $once frames"
+
+expect_status 0 "$render" "$work/note.mid" "$work/twice.wav" --repeats 1
+twice=$(frames "$work/twice.wav")
+[ $((twice - once)) -eq 44100 ] || fail "a repeat added $((twice - once)) frames, not 44100"
+
+expect_status 0 "$render" "$work/note.mid" "$work/forever.wav" --repeats -1
+[ "$(frames "$work/forever.wav")" -eq 88200 ] || fail "repeating for ever without a length did not render two passes"
+
+expect_status 0 "$render" "$work/note.mid" "$work/short.wav" --seconds 0.5
+[ "$(frames "$work/short.wav")" -eq 22050 ] || fail "--seconds 0.5 did not render 22050 frames"
+
+expect_status 0 "$render" "$work/note.mid" "$work/loud.wav" --seconds 1
+expect_status 0 "$render" "$work/note.mid" "$work/quiet.wav" --seconds 1 --volume -600
+awk -v l="$(rms "$work/loud.wav")" -v q="$(rms "$work/quiet.wav")" \
+    'BEGIN { d = 20 * log(q / l) / log(10); exit !(d > -6.5 && d < -5.5) }' ||
+    fail "--volume -600 did not lower the level by 6 dB"
+
+[ "$failures" = 0 ]

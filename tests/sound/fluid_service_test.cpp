@@ -1,0 +1,260 @@
+#include "offline_service.h"
+#include "sound/fluidsynth/fluid_loader.h"
+#include "sound/fluidsynth/fluid_root.h"
+#include "sound/smf/sequencer.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace SmfBuilder;
+using ::testing::ElementsAre;
+
+namespace {
+
+// Below what a 16-bit output can show.
+constexpr float Silent = 1.0f / 65536;
+
+const RecordingMessageBoxes::Shown DirectSoundUnavailable{MessageIcon::Warning, "Kestrova",
+                                                          "DirectSoundは利用できません。"};
+const RecordingMessageBoxes::Shown DirectMusicUnavailable{MessageIcon::Warning, "Kestrova",
+                                                          "DirectMusicは利用できません。"};
+
+// Two seconds of an organ chord: a steady level to measure.
+const Bytes Chord = Song({At(0, Program(0, 19)), At(0, NoteOn(0, 60, 80)), At(0, NoteOn(0, 64, 80)),
+                          At(0, NoteOn(0, 67, 80)), At(384, NoteOff(0, 60)), At(0, NoteOff(0, 64)),
+                          At(0, NoteOff(0, 67)), At(0, EndOfTrack())});
+
+// One short drum hit, then silence to the end of half a second (22050 frames).
+constexpr int HitPassFrames = 22050;
+const Bytes Hit = Song({At(0, NoteOn(9, 37, 127)), At(6, NoteOff(9, 37)), At(90, EndOfTrack())});
+
+class FluidService : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(service.SetUp()); }
+
+    SongHandle Load(const Bytes& song) {
+        return service.sound.LoadMusic(folder.Write("song.mid", song));
+    }
+
+    SongFolder folder;
+    OfflineService service;
+};
+
+TEST_F(FluidService, RendersASongToSound) {
+    auto song = Load(Chord);
+    ASSERT_FALSE(song.IsEmpty());
+    ASSERT_TRUE(service.sound.PlayMusic(song, 0));
+    auto audio = service.Render(1.0);
+    EXPECT_GT(Rms(audio), 0.01);
+    EXPECT_LT(Peak(audio), 1.0f);
+}
+
+// The chord's level a second into the song at a master volume.
+double ChordLevel(std::int32_t volume, bool whilePlaying) {
+    SongFolder folder;
+    OfflineService service;
+    EXPECT_TRUE(service.SetUp());
+    auto song = service.sound.LoadMusic(folder.Write("chord.mid", Chord));
+    if (!whilePlaying)
+        service.sound.SetMusicVolume(volume);
+    service.sound.PlayMusic(song, 0);
+    service.Render(0.5);
+    if (whilePlaying)
+        service.sound.SetMusicVolume(volume);
+    return Rms(service.Render(1.0));
+}
+
+struct VolumeCase {
+    std::int32_t volume;
+    bool whilePlaying;
+    double decibels;
+};
+
+class MasterVolume : public ::testing::TestWithParam<VolumeCase> {};
+
+TEST_P(MasterVolume, ChangesTheLevelByItsHundredthsOfADecibel) {
+    double reference = ChordLevel(0, false);
+    double level = ChordLevel(GetParam().volume, GetParam().whilePlaying);
+    EXPECT_NEAR(20 * std::log10(level / reference), GetParam().decibels, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, MasterVolume,
+                         ::testing::Values(VolumeCase{-600, false, -6}, VolumeCase{600, false, 6},
+                                           VolumeCase{-600, true, -6}, VolumeCase{600, true, 6},
+                                           VolumeCase{-2000, false, -20}),
+                         [](const auto& info) {
+                             return std::string(info.param.volume < 0 ? "Minus" : "Plus") +
+                                    std::to_string(std::abs(info.param.volume)) +
+                                    (info.param.whilePlaying ? "WhilePlaying" : "BeforePlaying");
+                         });
+
+TEST_F(FluidService, StopLeavesSilenceWithinOneBuffer) {
+    auto song = Load(Chord);
+    service.sound.PlayMusic(song, -1);
+    ASSERT_GT(Rms(service.Render(0.5)), 0.01);
+    ASSERT_TRUE(service.sound.StopMusic(song));
+    auto after = service.Render(1.0);
+    constexpr std::size_t OneBuffer = 2 * 512; // interleaved stereo
+    EXPECT_LT(Peak(after, OneBuffer), Silent);
+}
+
+// Where the drum hit of each pass begins: the first frame that reaches a
+// third of the first hit's peak, searched around where the pass should start.
+std::vector<std::int64_t> HitOnsets(const std::vector<float>& audio, int passes) {
+    auto frames = static_cast<std::int64_t>(audio.size() / 2);
+    auto left = [&](std::int64_t frame) { return std::fabs(audio[2 * frame]); };
+    float firstPeak = 0;
+    for (std::int64_t f = 0; f < 4000; ++f)
+        firstPeak = std::max(firstPeak, left(f));
+    std::vector<std::int64_t> onsets;
+    for (int pass = 0; pass < passes; ++pass) {
+        std::int64_t from = std::max<std::int64_t>(0, pass * std::int64_t{HitPassFrames} - 2000);
+        for (std::int64_t f = from; f < std::min(frames, from + 4000); ++f) {
+            if (left(f) >= firstPeak / 3) {
+                onsets.push_back(f);
+                break;
+            }
+        }
+    }
+    return onsets;
+}
+
+TEST_F(FluidService, RepeatingForeverStartsEachPassWithinOneBlockOfTheLastOnesEnd) {
+    auto song = Load(Hit);
+    service.sound.PlayMusic(song, -1);
+    constexpr int Passes = 6;
+    auto onsets =
+        HitOnsets(service.Render(double(Passes) * HitPassFrames / Smf::SampleRate), Passes);
+    ASSERT_EQ(onsets.size(), std::size_t{Passes});
+    for (int pass = 1; pass < Passes; ++pass)
+        EXPECT_NEAR(onsets[pass] - onsets[0], pass * HitPassFrames, Smf::BlockFrames)
+            << "pass " << pass;
+}
+
+TEST_F(FluidService, RepeatsZeroPlaysTheSongOnceAndEnds) {
+    auto song = Load(Hit);
+    service.sound.PlayMusic(song, 0);
+    auto audio = service.Render(4.0);
+    EXPECT_EQ(HitOnsets(audio, 2).size(), 1u);
+    EXPECT_LT(Peak(audio, 2 * 3 * Smf::SampleRate), Silent);
+}
+
+TEST_F(FluidService, PlayingAStoppedSongStartsItAgainFromItsStart) {
+    auto song = Load(Hit);
+    service.sound.PlayMusic(song, 0);
+    service.Render(0.25);
+    service.sound.StopMusic(song);
+    service.Render(0.25);
+    auto first = song.SegmentState;
+    ASSERT_TRUE(service.sound.PlayMusic(song, 0));
+    EXPECT_NE(song.SegmentState, first);
+    EXPECT_EQ(HitOnsets(service.Render(1.0), 2).size(), 1u);
+}
+
+TEST_F(FluidService, ARefusedFileLeavesAnEmptyHandleAndNothingPlays) {
+    auto song = service.sound.LoadMusic(folder.Write("html.mid", Text("<html>Not Found</html>")));
+    EXPECT_TRUE(song.IsEmpty());
+    EXPECT_FALSE(service.sound.PlayMusic(song, 0));
+    EXPECT_LT(Peak(service.Render(0.5)), Silent);
+}
+
+TEST_F(FluidService, UnloadMusicSilencesTheSongAndEmptiesTheHandle) {
+    auto song = Load(Chord);
+    service.sound.PlayMusic(song, -1);
+    service.Render(0.5);
+    EXPECT_TRUE(service.sound.UnloadMusic(song));
+    EXPECT_TRUE(song.IsEmpty());
+    EXPECT_FALSE(service.sound.UnloadMusic(song));
+    EXPECT_LT(Peak(service.Render(0.5), 2 * 512), Silent);
+}
+
+TEST_F(FluidService, ReleasingTheMusicSystemStopsEverythingAndIsHarmlessTwice) {
+    auto song = Load(Chord);
+    service.sound.PlayMusic(song, -1);
+    service.Render(0.5);
+    service.sound.ReleaseDirectMusic();
+    service.sound.ReleaseDirectMusic();
+    EXPECT_FALSE(service.sound.SetMusicVolume(0));
+    EXPECT_LT(Peak(service.Render(0.5)), Silent);
+    service.sound.ReleaseDirectSound();
+    EXPECT_TRUE(service.boxes.shown.empty());
+}
+
+TEST_F(FluidService, ASecondInitDirectMusicStopsTheFirstPerformance) {
+    auto song = Load(Chord);
+    service.sound.PlayMusic(song, -1);
+    service.Render(0.5);
+    ASSERT_TRUE(service.sound.InitDirectMusic());
+    EXPECT_LT(Peak(service.Render(0.5)), Silent);
+    auto again = Load(Chord);
+    service.sound.PlayMusic(again, 0);
+    EXPECT_GT(Rms(service.Render(0.5)), 0.01);
+}
+
+TEST(FluidServiceSetUp, WithoutASoundFontTheMusicSystemIsNotAvailable) {
+    OfflineService service({.soundFontPaths = {"/nonexistent/kestrova/none.sf2"}});
+    ASSERT_TRUE(service.sound.InitDirectSound(1, 2));
+    EXPECT_FALSE(service.sound.InitDirectMusic());
+    EXPECT_THAT(service.boxes.shown, ElementsAre(DirectMusicUnavailable));
+    EXPECT_FALSE(service.sound.HasPerformance());
+    EXPECT_FALSE(service.sound.HasLoader());
+}
+
+TEST(FluidServiceSetUp, WithNoAudioServerAndNoAlsaDeviceTheSoundDeviceIsNotAvailable) {
+    auto folder =
+        std::filesystem::temp_directory_path() / ("kestrova-noaudio-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    SmfBuilder::WriteFile((folder / "asound.conf").string(), {});
+    ::setenv("PULSE_SERVER", ("unix:" + (folder / "no-such-socket").string()).c_str(), 1);
+    ::setenv("ALSA_CONFIG_PATH", (folder / "asound.conf").c_str(), 1);
+    ::setenv("SDL_AUDIODRIVER", "none", 1);
+
+    RecordingMessageBoxes boxes;
+    Dx7DSndSupport sound([] { return FluidSynthService::CreateLiveRoot(); }, boxes);
+    EXPECT_FALSE(sound.InitDirectSound(1, 2));
+    EXPECT_THAT(boxes.shown, ElementsAre(DirectSoundUnavailable));
+    EXPECT_FALSE(sound.HasSoundDevice());
+    std::filesystem::remove_all(folder);
+}
+
+// The event thread loads, plays, stops and turns the volume while the
+// device renders on its own thread.
+TEST_F(FluidService, EventThreadAndRenderingThreadMeetSafely) {
+    auto path = folder.Write("hit.mid", Hit);
+    std::atomic<bool> done{false};
+    std::thread rendering([&] {
+        while (!done.load())
+            service.root->Device()->Render(512);
+    });
+    for (int i = 0; i < 20; ++i) {
+        auto song = service.sound.LoadMusic(path);
+        service.sound.PlayMusic(song, i % 2 ? -1 : 0);
+        service.sound.SetMusicVolume(i * 50 - 500);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        service.sound.StopMusic(song);
+        service.sound.UnloadMusic(song);
+    }
+    service.sound.ReleaseDirectMusic();
+    done.store(true);
+    rendering.join();
+}
+
+} // namespace
+
+namespace {
+
+TEST(FluidLoader, TakesARelativePathFromTheSearchDirectory) {
+    SongFolder folder;
+    folder.Write("song.mid", Song({At(0, NoteOn(0, 60, 1)), At(0, EndOfTrack())}));
+    FluidSynthService::FluidLoader loader;
+    loader.SetSearchDirectory(folder.path.string());
+    EXPECT_NE(loader.LoadSegment("song.mid"), nullptr);
+    EXPECT_NE(loader.LoadSegment((folder.path / "song.mid").string()), nullptr);
+    EXPECT_THROW(loader.LoadSegment("elsewhere.mid"), MusicService::Error);
+    EXPECT_THROW(loader.LoadSegment(""), MusicService::Error);
+}
+
+} // namespace

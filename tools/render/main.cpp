@@ -1,0 +1,225 @@
+// kestrova-render FILE OUT.wav [--volume V] [--seconds S] [--repeats N]
+// Plays FILE through the sound module into a WAV file, as PLAY would sound.
+
+#include "sound/dx7_dsnd_support.h"
+#include "sound/fluidsynth/fluid_root.h"
+#include "sound/fluidsynth/fluid_segment.h"
+#include "sound/fluidsynth/offline_sound_device.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr int ChunkFrames = 4096;
+// After the last note, render until this long a stretch is silent, or at most the tail's limit.
+constexpr int QuietFrames = Smf::SampleRate / 10;
+constexpr int MaxTailFrames = 10 * Smf::SampleRate;
+constexpr float QuietLevel = 1.0f / 32768;
+// About as long as a WAV file can be.
+constexpr int MaxSeconds = 6 * 3600;
+
+struct Arguments {
+    std::string file;
+    std::string wav;
+    std::int32_t volume = 0;
+    std::optional<double> seconds;
+    std::int32_t repeats = 0;
+};
+
+int Usage(const std::string& problem) {
+    std::cerr << "kestrova-render: " << problem << "\n"
+              << "usage: kestrova-render FILE OUT.wav [--volume V] [--seconds S] [--repeats N]\n"
+              << "  V: master volume in hundredths of a decibel, -2000 to 2000 (default 0)\n"
+              << "  S: seconds to render (default: the song and its release tail)\n"
+              << "  N: times to play the song again after the first, -1 for ever (default 0)\n";
+    return 2;
+}
+
+template <typename Number> std::optional<Number> Parse(std::string_view text) {
+    Number value{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& problem) {
+    Arguments arguments;
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument.starts_with("--")) {
+            if (i + 1 >= argc) {
+                problem = std::string(argument) + " needs a value";
+                return std::nullopt;
+            }
+            std::string_view value = argv[++i];
+            if (argument == "--volume") {
+                auto volume = Parse<std::int32_t>(value);
+                if (!volume || *volume < -2000 || *volume > 2000) {
+                    problem = "the volume must be a whole number from -2000 to 2000";
+                    return std::nullopt;
+                }
+                arguments.volume = *volume;
+            } else if (argument == "--seconds") {
+                auto seconds = Parse<double>(value);
+                if (!seconds || !(*seconds >= 0) || *seconds > MaxSeconds) {
+                    problem =
+                        "the seconds must be a number from 0 to " + std::to_string(MaxSeconds);
+                    return std::nullopt;
+                }
+                arguments.seconds = seconds;
+            } else if (argument == "--repeats") {
+                auto repeats = Parse<std::int32_t>(value);
+                if (!repeats || *repeats < -1) {
+                    problem = "the repeats must be -1 or a whole number from 0";
+                    return std::nullopt;
+                }
+                arguments.repeats = *repeats;
+            } else {
+                problem = "unknown option " + std::string(argument);
+                return std::nullopt;
+            }
+        } else if (positional == 0) {
+            arguments.file = argument;
+            ++positional;
+        } else if (positional == 1) {
+            arguments.wav = argument;
+            ++positional;
+        } else {
+            problem = "too many arguments";
+            return std::nullopt;
+        }
+    }
+    if (positional < 2) {
+        problem = "a MIDI file and a WAV file are needed";
+        return std::nullopt;
+    }
+    return arguments;
+}
+
+// The sound module keeps a refused file's reason to itself; the tool wants to print it.
+class ReasonKeepingLoader : public MusicService::Loader {
+public:
+    ReasonKeepingLoader(std::shared_ptr<MusicService::Loader> loader, std::string& reason)
+        : loader_(std::move(loader)), reason_(reason) {}
+    void SetSearchDirectory(const std::string& directory) override {
+        loader_->SetSearchDirectory(directory);
+    }
+    std::shared_ptr<MusicService::Segment> LoadSegment(const std::string& path) override {
+        try {
+            return loader_->LoadSegment(path);
+        } catch (const MusicService::Error& error) {
+            reason_ = error.what();
+            throw;
+        }
+    }
+
+private:
+    std::shared_ptr<MusicService::Loader> loader_;
+    std::string& reason_;
+};
+
+class RenderRoot : public MusicService::Root {
+public:
+    RenderRoot(std::shared_ptr<FluidSynthService::OfflineRoot> root, std::string& reason)
+        : root_(std::move(root)), reason_(reason) {}
+    std::shared_ptr<MusicService::SoundDevice> CreateSoundDevice(const std::string& id) override {
+        return root_->CreateSoundDevice(id);
+    }
+    std::shared_ptr<MusicService::Performance> CreatePerformance() override {
+        return root_->CreatePerformance();
+    }
+    std::shared_ptr<MusicService::Loader> CreateLoader() override {
+        return std::make_shared<ReasonKeepingLoader>(root_->CreateLoader(), reason_);
+    }
+
+private:
+    std::shared_ptr<FluidSynthService::OfflineRoot> root_;
+    std::string& reason_;
+};
+
+class StandardErrorBoxes : public MessageBoxes {
+public:
+    void ShowMessage(MessageIcon, const std::string& caption, const std::string& text) override {
+        std::cerr << caption << ": " << text << "\n";
+    }
+};
+
+bool IsQuiet(const std::vector<float>& samples) {
+    return std::all_of(samples.begin(), samples.end(),
+                       [](float s) { return std::fabs(s) < QuietLevel; });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string problem;
+    auto arguments = ParseArguments(argc, argv, problem);
+    if (!arguments)
+        return Usage(problem);
+
+    std::string reason;
+    std::shared_ptr<FluidSynthService::OfflineRoot> offline;
+    try {
+        offline = FluidSynthService::CreateOfflineRoot(arguments->wav);
+    } catch (const MusicService::Error& error) {
+        std::cerr << "kestrova-render: " << error.what() << "\n";
+        return 1;
+    }
+    StandardErrorBoxes boxes;
+    Dx7DSndSupport sound([&] { return std::make_shared<RenderRoot>(offline, reason); }, boxes);
+    if (!sound.InitDirectSound(0, 2) || !sound.InitDirectMusic())
+        return 1;
+
+    SongHandle song = sound.LoadMusic(arguments->file);
+    if (song.IsEmpty()) {
+        std::cerr << "kestrova-render: " << arguments->file << ": " << reason << "\n";
+        sound.ReleaseDirectMusic();
+        sound.ReleaseDirectSound();
+        offline->Device()->Finish();
+        std::remove(arguments->wav.c_str());
+        return 1;
+    }
+    sound.SetMusicVolume(arguments->volume);
+    sound.PlayMusic(song, arguments->repeats);
+
+    auto device = offline->Device();
+    std::int64_t frames;
+    bool untilQuiet = !arguments->seconds;
+    if (arguments->seconds) {
+        frames = std::llround(*arguments->seconds * Smf::SampleRate);
+    } else {
+        auto length = std::static_pointer_cast<FluidSynthService::FluidSegment>(song.Segment)
+                          ->Song()
+                          ->lengthFrames;
+        std::int64_t passes = arguments->repeats < 0 ? 2 : std::int64_t{arguments->repeats} + 1;
+        frames = length * passes;
+    }
+    // Past what a WAV file holds, the rest would be lost anyway.
+    frames = std::min(frames, FluidSynthService::OfflineSoundDevice::MaxWavFrames);
+    for (std::int64_t done = 0; done < frames; done += ChunkFrames)
+        device->Render(static_cast<int>(std::min<std::int64_t>(ChunkFrames, frames - done)));
+    if (untilQuiet) {
+        if (arguments->repeats < 0)
+            sound.StopMusic(song);
+        else
+            for (int tail = 0; tail < MaxTailFrames && !IsQuiet(device->Render(QuietFrames));
+                 tail += QuietFrames) {
+            }
+    }
+
+    sound.UnloadMusic(song);
+    sound.ReleaseDirectMusic();
+    sound.ReleaseDirectSound();
+    device->Finish();
+    return 0;
+}
