@@ -26,7 +26,6 @@ bench: build
 	./bench/run-all.sh
 
 screenshot: build
-	@./scripts/install-deps.sh --screenshot
 	./scripts/screenshot.sh docs/kestrova.png
 
 clean:

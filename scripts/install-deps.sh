@@ -11,13 +11,10 @@ packages=(
   fluid-soundfont-gm fluidsynth pulseaudio pulseaudio-utils
   # tests: unit and window tests, the fuzzer, the real window under X
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xdotool x11-utils sox
+  xvfb xdotool x11-utils sox imagemagick python3
   # Japanese text in the window and its messages
   fonts-noto-cjk
 )
-if [ "${1:-}" = "--screenshot" ]; then
-  packages+=(imagemagick)
-fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,19 +5,21 @@ Reads a raw recording of the sink's monitor (signed 16-bit little-endian,
 stereo, 44100 Hz) and answers one question about it, in milliseconds or dB:
 
   onset FILE FROM_MS            ms from FROM_MS to the first sound (prints -1 if none)
-  silence FILE FROM_MS          ms from FROM_MS until the last sound (0 if already silent)
+  silence FILE FROM_MS TO_MS    ms from FROM_MS until the last sound before TO_MS (0 if silent)
   rms FILE FROM_MS TO_MS        RMS level of that stretch, in dBFS
   envelope-match FILE A_MS B_MS LENGTH_MS
                                 correlation of the loudness envelopes of two stretches
-                                (1.0: the same music, whatever the volume)
+                                (1.0: the same music, whatever the volume), at the
+                                best alignment within 100 ms either way
 """
 import array
 import math
 import sys
 
 RATE = 44100
-# -50 dBFS: well above the null sink's digital silence, far below any note.
-SOUND = 32768 * 10 ** (-50 / 20)
+# -70 dBFS: the null sink's silence is digital zero, and a song's first soft
+# notes at the volume bar's left end stay near -50 dBFS.
+SOUND = 32768 * 10 ** (-70 / 20)
 
 
 def frames(path):
@@ -41,9 +43,9 @@ def onset(data, start):
     return -1
 
 
-def silence(data, start):
+def silence(data, start, end):
     last = index(start)
-    for i in range(index(start), len(data)):
+    for i in range(index(start), min(index(end), len(data))):
         if data[i] > SOUND:
             last = i
     return (last - index(start)) * 1000 / RATE
@@ -82,7 +84,12 @@ def main():
         print(f"{rms(data, *numbers):.1f}")
     elif command == "envelope-match":
         a, b, length = numbers
-        print(f"{correlation(envelope(data, a, length), envelope(data, b, length)):.2f}")
+        # The onsets that place the two stretches are found at different levels,
+        # so allow them to be a little apart.
+        first = envelope(data, a, length)
+        best = max(correlation(first, envelope(data, b + shift, length))
+                   for shift in range(-100, 101, 10))
+        print(f"{best:.2f}")
     else:
         sys.exit(__doc__)
 

@@ -97,17 +97,18 @@ loud=$(levels rms $((volume_at - 1500)) "$volume_at")
 quiet=$(levels rms $((volume_at + 500)) $((volume_at + 2000)))
 python3 -c "import sys; sys.exit(not ($loud - $quiet >= 12))" ||
     fail "the volume bar's left end took the level from $loud to $quiet dBFS"
-tail=$(levels silence "$stopped_at")
+tail=$(levels silence "$stopped_at" "$replayed_at")
 [ "$tail" -le 200 ] || fail "sound went on ${tail} ms after STOP"
 again=$(levels onset "$replayed_at")
-[ "$again" -ge 0 ] && [ "$again" -le 200 ] || fail "first sound ${again} ms after the second PLAY"
+[ "$again" -ge 0 ] && [ "$again" -le 200 ] || fail "first sound ${again} ms after the second PLAY (${onset} ms after the first)"
 # The second PLAY starts the song from its start, 20 dB quieter than the first.
 first=$(levels rms $((played_at + onset)) $((played_at + onset + 2000)))
 second=$(levels rms $((replayed_at + again)) $((replayed_at + again + 2000)))
 python3 -c "import sys; sys.exit(not (16 <= $first - $second <= 24))" ||
     fail "the same music at -2000 measured $second dBFS against $first dBFS at 0"
+# The same music matches 0.75 to 1.0 here, other stretches of the song about 0.2.
 match=$(levels envelope-match $((played_at + onset)) $((replayed_at + again)) 2000)
-python3 -c "import sys; sys.exit(not ($match >= 0.8))" ||
+python3 -c "import sys; sys.exit(not ($match >= 0.6))" ||
     fail "the second PLAY did not start from the beginning (envelopes match $match)"
 
 python3 "$here/close-window.py" "$main"
