@@ -1,7 +1,7 @@
 # Sourced by the window's end-to-end scripts: a private X server and the few
 # things a person does with the mouse and keyboard, through xdotool.
 #
-# start_x_server      starts Xvfb on a free display number, exports DISPLAY
+# start_x_server      starts Xvfb on a free display, exports DISPLAY
 # window_of NAME      prints the id of the visible window titled exactly NAME, or nothing
 # wait_for_window NAME [SECONDS]   prints the id once it appears; fails after SECONDS
 # press_in WINDOW KEY focuses the window and presses the key there
@@ -24,24 +24,22 @@ stop_x_server() {
 }
 
 start_x_server() {
-    # A display number picked at random, away from the low numbers other
-    # sessions and xvfb-run take, and retried if another server holds it.
-    local attempt display
-    for attempt in $(seq 10); do
-        display=$((200 + RANDOM % 700))
-        [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ] && continue
-        Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$x_work/xvfb.log" 2>&1 &
-        x_server_pid=$!
-        for _ in $(seq 100); do
-            kill -0 "$x_server_pid" 2>/dev/null || break
-            if DISPLAY=":$display" xdpyinfo >/dev/null 2>&1; then
-                export DISPLAY=":$display"
-                return 0
-            fi
-            sleep 0.05
-        done
-        stop_x_server_only
+    # Xvfb takes the first free display itself and names it once it accepts
+    # clients, so two sessions starting at once can never share one.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$x_work/display" \
+        >"$x_work/xvfb.log" 2>&1 &
+    x_server_pid=$!
+    local display=
+    for _ in $(seq 200); do
+        kill -0 "$x_server_pid" 2>/dev/null || break
+        display=$(cat "$x_work/display")
+        if [ -n "$display" ]; then
+            export DISPLAY=":$display"
+            return 0
+        fi
+        sleep 0.05
     done
+    stop_x_server_only
     echo "Xvfb did not start:" >&2
     cat "$x_work/xvfb.log" >&2
     return 1
