@@ -7,10 +7,10 @@ stereo, 44100 Hz) and answers one question about it, in milliseconds or dB:
   onset FILE FROM_MS            ms from FROM_MS to the first sound (prints -1 if none)
   silence FILE FROM_MS TO_MS    ms from FROM_MS until the last sound before TO_MS (0 if silent)
   rms FILE FROM_MS TO_MS        RMS level of that stretch, in dBFS
-  envelope-match FILE A_MS B_MS LENGTH_MS
-                                correlation of the loudness envelopes of two stretches
-                                (1.0: the same music, whatever the volume), at the
-                                best alignment within 100 ms either way
+  where-in FILE A_MS A_LENGTH_MS B_MS B_LENGTH_MS
+                                where in the stretch A the music of stretch B is found,
+                                in ms from A's start: the shift at which their loudness
+                                envelopes match best, whatever the volume
 """
 import array
 import math
@@ -82,14 +82,11 @@ def main():
         print(f"{silence(data, *numbers):.0f}")
     elif command == "rms":
         print(f"{rms(data, *numbers):.1f}")
-    elif command == "envelope-match":
-        a, b, length = numbers
-        # The onsets that place the two stretches are found at different levels,
-        # so allow them to be a little apart.
-        first = envelope(data, a, length)
-        best = max(correlation(first, envelope(data, b + shift, length))
-                   for shift in range(-100, 101, 10))
-        print(f"{best:.2f}")
+    elif command == "where-in":
+        a, a_length, b, b_length = numbers
+        second = envelope(data, b, b_length)
+        shifts = range(-100, int(a_length - b_length) + 1, 10)
+        print(max(shifts, key=lambda shift: correlation(envelope(data, a + shift, b_length), second)))
     else:
         sys.exit(__doc__)
 

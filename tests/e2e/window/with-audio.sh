@@ -106,10 +106,11 @@ first=$(levels rms $((played_at + onset)) $((played_at + onset + 2000)))
 second=$(levels rms $((replayed_at + again)) $((replayed_at + again + 2000)))
 python3 -c "import sys; sys.exit(not (16 <= $first - $second <= 24))" ||
     fail "the same music at -2000 measured $second dBFS against $first dBFS at 0"
-# The same music matches 0.75 to 1.0 here, other stretches of the song about 0.2.
-match=$(levels envelope-match $((played_at + onset)) $((replayed_at + again)) 2000)
-python3 -c "import sys; sys.exit(not ($match >= 0.6))" ||
-    fail "the second PLAY did not start from the beginning (envelopes match $match)"
+# Where the replay's first 1.5 s are found in the first 2.8 s of the first
+# PLAY: at its start, not where STOP left the song.
+found_at=$(levels where-in $((played_at + onset)) 2800 $((replayed_at + again)) 1500)
+[ "$found_at" -ge -100 ] && [ "$found_at" -le 150 ] ||
+    fail "the second PLAY sounds like the song ${found_at} ms in, not its beginning"
 
 python3 "$here/close-window.py" "$main"
 for _ in $(seq 200); do
@@ -121,4 +122,5 @@ wait "$program_pid" || status=$?
 program_pid=
 [ "$status" -eq 0 ] || fail "exit status $status after closing, expected 0"
 echo "PASS: sound ${onset} ms after PLAY, ${loud} -> ${quiet} dBFS at the left end," \
-    "silent ${tail} ms after STOP, sound again ${again} ms after PLAY ($first -> $second dBFS), exit 0"
+    "silent ${tail} ms after STOP, sound again ${again} ms after PLAY ($first -> $second dBFS)" \
+    "from ${found_at} ms into the song, exit 0"
