@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -47,6 +48,8 @@ using namespace std::chrono_literals;
 
 // What a person hears within this is "at once"; the goal for the hand-over.
 constexpr double GoalMilliseconds = 50;
+// Longer than the two buffers the output keeps queued.
+constexpr unsigned ClickSpreadMicroseconds = 30'000;
 
 double Milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -116,9 +119,13 @@ struct OursOnce {
 
 // PLAY after STOP, as the window does it, and STOP once the sound was heard.
 OursOnce PlayOnce(Dx7DSndSupport& sound, SongHandle& song, const std::string& path,
-                  SinkMonitor& monitor) {
+                  SinkMonitor& monitor, std::minstd_rand& random) {
     if (!monitor.WaitForSilence(200ms, 5s))
         Fail("the sink does not fall silent");
+    // Silence is noticed just as the sink takes a buffer, which is when the output
+    // renders its next one: clicking right then would always wait a whole buffer.
+    // A person's click falls anywhere within the output's buffers.
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % ClickSpreadMicroseconds));
     PulseOutputTap::Arm();
     monitor.Arm();
 
@@ -196,6 +203,7 @@ void Measure(const Song& song, const std::string& soundFont, int repetitions,
              SinkMonitor& monitor) {
     Series first, again;
     std::vector<double> baseline;
+    std::minstd_rand random(7); // the same click times in every run
     double residentBefore = 0, residentAfter = 0, baselineResident = 0;
     for (int i = 0; i < repetitions; ++i) {
         {
@@ -208,10 +216,10 @@ void Measure(const Song& song, const std::string& soundFont, int repetitions,
             SongHandle playing;
             if (i == 0)
                 residentBefore = ResidentMiB();
-            first.Add(PlayOnce(sound, playing, song.path, monitor));
+            first.Add(PlayOnce(sound, playing, song.path, monitor, random));
             if (i == 0)
                 residentAfter = ResidentMiB();
-            again.Add(PlayOnce(sound, playing, song.path, monitor));
+            again.Add(PlayOnce(sound, playing, song.path, monitor, random));
             sound.UnloadMusic(playing);
             sound.ReleaseDirectMusic();
             sound.ReleaseDirectSound();
