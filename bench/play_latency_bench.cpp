@@ -275,6 +275,10 @@ int main(int argc, char** argv) {
                 "SoundFont %s (%.1f MiB)\n",
                 repetitions, soundFont->c_str(),
                 static_cast<double>(std::filesystem::file_size(*soundFont)) / (1 << 20));
+    // Loading a song's instruments is CPU and memory work: the machine's load counts.
+    std::string load;
+    std::getline(std::ifstream("/proc/loadavg"), load);
+    std::printf("load average at the start: %s\n", load.c_str());
     SinkMonitor monitor(std::string(sink) + ".monitor");
     // A missed goal is reported, not failed: the other benchmarks still run.
     for (const auto& path : paths)
