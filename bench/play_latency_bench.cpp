@@ -93,15 +93,15 @@ double ResidentMiB(const std::string& pid = "self") {
     return 0;
 }
 
-struct Song {
+struct SongFile {
     std::string path;
     std::size_t presets = 0; // instruments pinned at PLAY, the defaults included
     double firstNoteMs = 0;  // where the song's first note sounds
 };
 
-Song Describe(const std::string& path) {
+SongFile Describe(const std::string& path) {
     const Smf::Song song = Smf::ReadSongFile(path);
-    Song described{path, FluidSynthService::FluidSegment::PresetsOf(song).size(), 0};
+    SongFile described{path, FluidSynthService::FluidSegment::PresetsOf(song).size(), 0};
     for (const auto& event : song.events) {
         if ((event.status & 0xF0) == 0x90 && event.data2 > 0) {
             described.firstNoteMs = 1000.0 * static_cast<double>(event.frame) / Smf::SampleRate;
@@ -117,7 +117,7 @@ struct OursOnce {
     double heard = 0;   // first sound on the monitor
 };
 
-// PLAY after STOP, as the window does it, and STOP once the sound was heard.
+// PLAY as the window does it, the previous song released first; STOP once heard.
 OursOnce PlayOnce(Dx7DSndSupport& sound, SongHandle& song, const std::string& path,
                   SinkMonitor& monitor, std::minstd_rand& random) {
     if (!monitor.WaitForSilence(200ms, 5s))
@@ -199,7 +199,7 @@ struct Series {
     }
 };
 
-void Measure(const Song& song, const std::string& soundFont, int repetitions,
+void Measure(const SongFile& song, const std::string& soundFont, int repetitions,
              SinkMonitor& monitor) {
     Series first, again;
     std::vector<double> baseline;
