@@ -16,6 +16,10 @@ SynthEngine::SynthEngine(const std::string& soundFontPath, float gain)
     fluid_settings_setnum(settings, "synth.sample-rate", Smf::SampleRate);
     fluid_settings_setint(settings, "synth.midi-channels", 16);
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    // Locking the samples in memory adds a few milliseconds to every PLAY that reads a
+    // song's instruments, and a desktop user's lock limit (commonly 8 MiB) refuses it
+    // for all but the first few instruments anyway.
+    fluid_settings_setint(settings, "synth.lock-memory", 0);
     fluid_settings_setint(settings, "synth.cpu-cores", 1);
     fluid_settings_setnum(settings, "synth.gain", gain);
     synth_.reset(new_fluid_synth(settings));

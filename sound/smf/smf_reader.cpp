@@ -252,6 +252,27 @@ ReadError TooLarge() {
                      " MiB");
 }
 
+// Each track's events come in time order, so merging the tracks pairwise, the
+// earlier track first where times are equal, orders them as a stable sort of
+// all of them would, in a fraction of its time. `bounds` holds where each
+// track's events begin, then where the last one's end.
+void MergeTracks(std::vector<Event>& events, std::vector<std::size_t> bounds) {
+    const auto byTick = [](const Event& a, const Event& b) { return a.tick < b.tick; };
+    const auto at = [&events](std::size_t index) {
+        return events.begin() + static_cast<std::ptrdiff_t>(index);
+    };
+    while (bounds.size() > 2) {
+        std::vector<std::size_t> merged;
+        std::size_t i = 0;
+        for (; i + 2 < bounds.size(); i += 2) {
+            std::inplace_merge(at(bounds[i]), at(bounds[i + 1]), at(bounds[i + 2]), byTick);
+            merged.push_back(bounds[i]);
+        }
+        merged.insert(merged.end(), bounds.begin() + static_cast<std::ptrdiff_t>(i), bounds.end());
+        bounds = std::move(merged);
+    }
+}
+
 std::int64_t ToFrame(double frame) {
     return std::llround(std::min(frame, MaxFrame));
 }
@@ -307,6 +328,10 @@ Song ReadSong(std::span<const std::uint8_t> fileBytes) {
     }
 
     std::vector<TempoChange> tempos;
+    std::vector<std::size_t> trackBounds{0};
+    // An event takes at least two bytes of its file, mostly three or four: room
+    // for that many spares the copying of a growing list.
+    song.events.reserve(bytes.size() / 3);
     std::int64_t patternOffset = 0;
     bool anyEvent = false;
     while (cursor.Remaining() >= 8) {
@@ -320,6 +345,7 @@ Song ReadSong(std::span<const std::uint8_t> fileBytes) {
         ++song.trackCount;
         auto track = ReadTrack(data, song.format == 2 ? patternOffset : 0, song.events, tempos,
                                song.sysexBytes);
+        trackBounds.push_back(song.events.size());
         anyEvent = anyEvent || track.readAnything;
         song.lengthTicks = std::max(song.lengthTicks, track.endTick);
         if (song.format == 2)
@@ -330,8 +356,7 @@ Song ReadSong(std::span<const std::uint8_t> fileBytes) {
     if (!anyEvent)
         throw ReadError("no track of the MIDI file holds a readable event");
 
-    std::stable_sort(song.events.begin(), song.events.end(),
-                     [](const Event& a, const Event& b) { return a.tick < b.tick; });
+    MergeTracks(song.events, std::move(trackBounds));
     song.tempoMap = TempoMapOf(song.division, std::move(tempos));
     std::size_t kept = 0;
     for (; kept < song.events.size(); ++kept) {

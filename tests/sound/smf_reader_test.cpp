@@ -1,6 +1,7 @@
 #include "smf_builder.h"
 #include "sound/smf/smf_reader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 using namespace SmfBuilder;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
 namespace {
@@ -206,6 +208,32 @@ TEST(SmfReader, MergesTheTracksOfFormatOneInTimeOrder) {
     EXPECT_EQ(song.trackCount, 3);
     EXPECT_THAT(NotesOf(song), ElementsAre(Note{0, 0x90, 60}, Note{96, 0x91, 64},
                                            Note{192, 0x80, 60}, Note{192, 0x81, 64}));
+}
+
+// Seven tracks, so that they are merged over several rounds with one left over
+// in some: every event lands in time order, an earlier track's first at equal times.
+TEST(SmfReader, MergesManyTracksKeepingTrackOrderAtEqualTimes) {
+    const std::vector<std::vector<std::uint32_t>> tracks = {
+        {0, 96, 96, 300}, {}, {96, 96}, {0, 0, 500}, {50, 96, 250}, {96}, {0, 400, 400}};
+    Bytes file = Header(1, static_cast<std::uint16_t>(tracks.size()), 96);
+    std::vector<Note> expected;
+    for (std::size_t track = 0; track < tracks.size(); ++track) {
+        Bytes events;
+        std::uint32_t previous = 0;
+        for (std::size_t n = 0; n < tracks[track].size(); ++n) {
+            const auto tick = tracks[track][n];
+            const int channel = static_cast<int>(track);
+            const int key = static_cast<int>(40 + n);
+            events = Concat({events, At(tick - previous, NoteOn(channel, key, 100))});
+            expected.push_back(
+                {tick, static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(key)});
+            previous = tick;
+        }
+        file = Concat({file, Track({events, At(0, EndOfTrack())})});
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Note& a, const Note& b) { return a.tick < b.tick; });
+    EXPECT_THAT(NotesOf(Smf::ReadSong(file)), ElementsAreArray(expected));
 }
 
 TEST(SmfReader, PlaysFormatTwoPatternsOneAfterAnother) {
