@@ -65,6 +65,12 @@ def envelope(data, start, length, step_ms=50):
 
 
 def correlation(a, b):
+    # A stretch of digital silence in the middle of music is a dropout of the
+    # recording or the output, not part of the song: it is left out.
+    pairs = [(x, y) for x, y in zip(a, b) if x > -200 and y > -200]
+    if len(pairs) < 2:
+        return 0.0
+    a, b = [x for x, _ in pairs], [y for _, y in pairs]
     ma, mb = sum(a) / len(a), sum(b) / len(b)
     cov = sum((x - ma) * (y - mb) for x, y in zip(a, b))
     va = math.sqrt(sum((x - ma) ** 2 for x in a))
