@@ -66,15 +66,15 @@ bool HoldsSound(const void* data, std::size_t bytes, int format) {
 
 extern "C" pa_simple* pa_simple_new(const char* server, const char* name,
                                     pa_stream_direction_t direction, const char* device,
-                                    const char* streamName, const pa_sample_spec* spec,
+                                    const char* streamName, const pa_sample_spec* sampleFormat,
                                     const pa_channel_map* map, const pa_buffer_attr* attributes,
                                     int* error) {
     static const auto next = Next<decltype(&pa_simple_new)>("pa_simple_new");
-    if (direction == PA_STREAM_PLAYBACK && spec) {
-        State().playbackFormat = spec->format;
+    if (direction == PA_STREAM_PLAYBACK && sampleFormat) {
+        State().playbackFormat = sampleFormat->format;
         ++State().playbackStreams;
     }
-    return next(server, name, direction, device, streamName, spec, map, attributes, error);
+    return next(server, name, direction, device, streamName, sampleFormat, map, attributes, error);
 }
 
 extern "C" int pa_simple_write(pa_simple* stream, const void* data, std::size_t bytes, int* error) {
