@@ -1,5 +1,6 @@
 #include "main_window/file_list_box.h"
 #include "main_window/file_names.h"
+#include "main_window/lists/list_contents.h"
 #include "main_window/lists/temp_tree.h"
 
 #include <QSignalSpy>
@@ -7,17 +8,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A busy machine must not turn a quick local folder into a slow one.
-constexpr std::chrono::seconds kAmplePatience{10};
-
-QStringList Shown(const QListWidget& list) {
-    QStringList texts;
-    for (int row = 0; row < list.count(); ++row) {
-        texts.append(list.item(row)->text());
-    }
-    return texts;
-}
 
 std::string Bytes(const QString& path) {
     return EncodeFileName(path).toStdString();
