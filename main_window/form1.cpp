@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr const char* ErrorCaption = "エラー";
 constexpr const char* DirectSoundCannotBeUsed = "だいれくとさうんどは使えないのだ!";
 constexpr const char* DirectMusicCannotBeUsed = "だいれくとみゅーじっくは使えないのだ!";
 constexpr const char* ChooseAFile = "ファイルをを選択してね";
@@ -41,7 +40,9 @@ struct Twips {
 
 // The file system takes paths as the very bytes the lists decoded the names
 // from, also where those bytes are not valid in the locale's encoding.
-std::string LocalPath(const QString& path) { return EncodeFileName(path).toStdString(); }
+std::string LocalPath(const QString& path) {
+    return EncodeFileName(path).toStdString();
+}
 
 } // namespace
 

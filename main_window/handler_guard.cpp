@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr const char* ErrorCaption = "エラー";
-
 void RestorePointer() {
     while (QApplication::overrideCursor() != nullptr) {
         QApplication::restoreOverrideCursor();

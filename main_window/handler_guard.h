@@ -4,6 +4,9 @@
 
 #include <functional>
 
+// The caption of the window's critical messages.
+inline constexpr const char* ErrorCaption = "エラー";
+
 // Runs one event handler so that no error escapes into the event loop: a
 // failure of the music system (or anything else thrown) puts the pointer back
 // and is shown to the user in one critical box. Returns false when it caught one.
