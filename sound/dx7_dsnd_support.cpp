@@ -46,7 +46,9 @@ bool Dx7DSndSupport::InitDirectSound(MusicService::WindowHandle hWnd, const std:
     }
 }
 
-void Dx7DSndSupport::ReleaseDirectSound() { SoundDevice.reset(); }
+void Dx7DSndSupport::ReleaseDirectSound() {
+    SoundDevice.reset();
+}
 
 bool Dx7DSndSupport::InitDirectMusic() {
     if (!SoundDevice) {

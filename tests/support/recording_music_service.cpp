@@ -57,8 +57,12 @@ public:
     void Download(const std::shared_ptr<MusicService::Performance>& performance) override {
         Record("Download", NameOf(performance));
     }
-    void SetRepeats(std::int32_t repeats) override { Record("SetRepeats", std::to_string(repeats)); }
-    void SetStartPoint(std::int32_t tick) override { Record("SetStartPoint", std::to_string(tick)); }
+    void SetRepeats(std::int32_t repeats) override {
+        Record("SetRepeats", std::to_string(repeats));
+    }
+    void SetStartPoint(std::int32_t tick) override {
+        Record("SetStartPoint", std::to_string(tick));
+    }
     void Unload(const std::shared_ptr<MusicService::Performance>& performance) override {
         Record("Unload", NameOf(performance));
     }

@@ -18,7 +18,8 @@ class RecordingMusicService {
 public:
     struct Journal {
         std::vector<std::string> calls;
-        std::set<std::string> failing; // operation names, e.g. "SetPort"; "CreateRoot" for the factory
+        std::set<std::string>
+            failing; // operation names, e.g. "SetPort"; "CreateRoot" for the factory
         std::set<std::string> refusedPaths;
         std::map<std::string, int> counts;
 
