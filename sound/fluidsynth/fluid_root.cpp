@@ -10,30 +10,25 @@ namespace FluidSynthService {
 
 namespace {
 
-std::shared_ptr<MusicService::Performance> MakePerformance(const Options& options) {
-    auto paths = options.soundFontPaths.empty() ? DefaultSoundFontPaths() : options.soundFontPaths;
-    return std::make_shared<FluidPerformance>(std::move(paths), options.baseGain);
-}
-
-class LiveRoot : public MusicService::Root {
+class LiveRoot : public FluidRoot {
 public:
-    explicit LiveRoot(Options options) : options_(std::move(options)) {}
-
+    using FluidRoot::FluidRoot;
     std::shared_ptr<MusicService::SoundDevice> CreateSoundDevice(const std::string&) override {
         return std::make_shared<LiveSoundDevice>();
     }
-    std::shared_ptr<MusicService::Performance> CreatePerformance() override {
-        return MakePerformance(options_);
-    }
-    std::shared_ptr<MusicService::Loader> CreateLoader() override {
-        return std::make_shared<FluidLoader>();
-    }
-
-private:
-    Options options_;
 };
 
 } // namespace
+
+std::shared_ptr<MusicService::Performance> FluidRoot::CreatePerformance() {
+    auto paths =
+        options_.soundFontPaths.empty() ? DefaultSoundFontPaths() : options_.soundFontPaths;
+    return std::make_shared<FluidPerformance>(std::move(paths), options_.baseGain);
+}
+
+std::shared_ptr<MusicService::Loader> FluidRoot::CreateLoader() {
+    return std::make_shared<FluidLoader>();
+}
 
 std::shared_ptr<MusicService::Root> CreateLiveRoot() {
     return CreateLiveRoot(Options{});
@@ -44,20 +39,12 @@ std::shared_ptr<MusicService::Root> CreateLiveRoot(Options options) {
 }
 
 OfflineRoot::OfflineRoot(std::string wavPath, Options options)
-    : wavPath_(std::move(wavPath)), options_(std::move(options)) {}
+    : FluidRoot(std::move(options)), wavPath_(std::move(wavPath)) {}
 
 std::shared_ptr<MusicService::SoundDevice> OfflineRoot::CreateSoundDevice(const std::string&) {
     if (!device_)
         device_ = std::make_shared<OfflineSoundDevice>(wavPath_);
     return device_;
-}
-
-std::shared_ptr<MusicService::Performance> OfflineRoot::CreatePerformance() {
-    return MakePerformance(options_);
-}
-
-std::shared_ptr<MusicService::Loader> OfflineRoot::CreateLoader() {
-    return std::make_shared<FluidLoader>();
 }
 
 std::shared_ptr<OfflineRoot> CreateOfflineRoot(const std::string& wavPath, Options options) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace FluidSynthService {
@@ -24,22 +25,31 @@ struct Options {
 std::shared_ptr<MusicService::Root> CreateLiveRoot();
 std::shared_ptr<MusicService::Root> CreateLiveRoot(Options options);
 
+// What every root of this music system makes alike: the performance on a
+// FluidSynth synth and the loader; the sound device is each root's own.
+class FluidRoot : public MusicService::Root {
+public:
+    explicit FluidRoot(Options options) : options_(std::move(options)) {}
+    std::shared_ptr<MusicService::Performance> CreatePerformance() override;
+    std::shared_ptr<MusicService::Loader> CreateLoader() override;
+
+private:
+    Options options_;
+};
+
 // The same music system rendering into a WAV file (or nowhere, with an empty
 // path) at the caller's pace: every sound device it creates is the one device.
-class OfflineRoot : public MusicService::Root {
+class OfflineRoot : public FluidRoot {
 public:
     OfflineRoot(std::string wavPath, Options options);
     std::shared_ptr<MusicService::SoundDevice>
     CreateSoundDevice(const std::string& deviceId) override;
-    std::shared_ptr<MusicService::Performance> CreatePerformance() override;
-    std::shared_ptr<MusicService::Loader> CreateLoader() override;
 
     // The device, once CreateSoundDevice has made it.
     std::shared_ptr<OfflineSoundDevice> Device() const { return device_; }
 
 private:
     std::string wavPath_;
-    Options options_;
     std::shared_ptr<OfflineSoundDevice> device_;
 };
 
