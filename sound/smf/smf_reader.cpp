@@ -386,6 +386,9 @@ Song ReadSongFile(const std::string& path) {
     struct stat opened {};
     bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
     if (regular) {
+        // Room for the file as it is now; one that grows meanwhile is still capped below.
+        bytes.reserve(
+            std::min<std::size_t>(static_cast<std::size_t>(opened.st_size), MaxFileBytes));
         std::uint8_t buffer[65536];
         while (true) {
             ssize_t got = ::read(fd, buffer, sizeof buffer);
