@@ -266,8 +266,8 @@ int main(int argc, char** argv) {
     int repetitions = 15;
     if (const char* wanted = std::getenv("REPETITIONS"))
         repetitions = std::max(1, std::atoi(wanted));
-    const auto soundFont =
-        FluidSynthService::FindSoundFont(FluidSynthService::DefaultSoundFontPaths());
+    const auto soundFont = FluidSynthService::FindSoundFont(
+        FluidSynthService::SoundFontCandidates(std::getenv("KESTROVA_SOUNDFONT")));
     if (!soundFont)
         Fail("no General MIDI SoundFont installed");
 

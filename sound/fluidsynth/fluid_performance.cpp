@@ -16,6 +16,13 @@ FluidPerformance::Preset FallbackOf(const FluidPerformance::Preset& preset) {
                                : FluidPerformance::Preset{0, preset.second};
 }
 
+std::string JoinedPaths(const std::vector<std::string>& paths) {
+    std::string joined;
+    for (const auto& path : paths)
+        joined += (joined.empty() ? "" : ", ") + path;
+    return joined;
+}
+
 } // namespace
 
 FluidPerformance::FluidPerformance(std::vector<std::string> soundFontPaths, float baseGain)
@@ -38,7 +45,9 @@ void FluidPerformance::InitPerformance(const std::shared_ptr<MusicService::Sound
         throw MusicService::Error("the performance is already initialised");
     auto soundFont = FindSoundFont(soundFontPaths_);
     if (!soundFont)
-        throw MusicService::Error("no General MIDI SoundFont found (install fluid-soundfont-gm)");
+        throw MusicService::Error(
+            "no readable General MIDI SoundFont among " + JoinedPaths(soundFontPaths_) +
+            " (install fluid-soundfont-gm, or name one in KESTROVA_SOUNDFONT)");
     engine_ = std::make_shared<SynthEngine>(*soundFont, GainOf(baseGain_, volume_));
     device_ = std::move(fluidDevice);
     device_->Attach(engine_);

@@ -6,6 +6,8 @@
 #include "offline_sound_device.h"
 #include "soundfont_paths.h"
 
+#include <cstdlib>
+
 namespace FluidSynthService {
 
 namespace {
@@ -21,8 +23,9 @@ public:
 } // namespace
 
 std::shared_ptr<MusicService::Performance> FluidRoot::CreatePerformance() {
-    auto paths =
-        options_.soundFontPaths.empty() ? DefaultSoundFontPaths() : options_.soundFontPaths;
+    auto paths = options_.soundFontPaths.empty()
+                     ? SoundFontCandidates(std::getenv("KESTROVA_SOUNDFONT"))
+                     : options_.soundFontPaths;
     return std::make_shared<FluidPerformance>(std::move(paths), options_.baseGain);
 }
 

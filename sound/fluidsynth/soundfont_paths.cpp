@@ -14,6 +14,12 @@ std::vector<std::string> DefaultSoundFontPaths() {
     };
 }
 
+std::vector<std::string> SoundFontCandidates(const char* chosen) {
+    if (chosen && *chosen)
+        return {chosen};
+    return DefaultSoundFontPaths();
+}
+
 std::optional<std::string> FindSoundFont(const std::vector<std::string>& candidates) {
     for (const auto& path : candidates) {
         struct stat info {};

@@ -10,6 +10,11 @@ namespace FluidSynthService {
 // system's chosen default first.
 std::vector<std::string> DefaultSoundFontPaths();
 
+// The SoundFonts to try: the one the user chose (KESTROVA_SOUNDFONT) alone when
+// there is one, so that a wrong choice is reported instead of passed over;
+// otherwise the system's.
+std::vector<std::string> SoundFontCandidates(const char* chosen);
+
 // The first of `candidates` that is a readable regular file.
 std::optional<std::string> FindSoundFont(const std::vector<std::string>& candidates);
 

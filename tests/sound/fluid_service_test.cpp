@@ -1,10 +1,12 @@
 #include "offline_service.h"
 #include "sound/fluidsynth/fluid_loader.h"
 #include "sound/fluidsynth/fluid_root.h"
+#include "sound/fluidsynth/soundfont_paths.h"
 #include "sound/smf/sequencer.h"
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <thread>
@@ -202,6 +204,65 @@ TEST(FluidServiceSetUp, WithoutASoundFontTheMusicSystemIsNotAvailable) {
     EXPECT_FALSE(service.sound.HasPerformance());
     EXPECT_FALSE(service.sound.HasLoader());
 }
+
+// What the user names in KESTROVA_SOUNDFONT, in a folder of its own.
+struct ChosenSoundFont {
+    const char* what;
+    std::function<std::string(const SongFolder&)> make; // gives the variable's value
+    bool available;
+};
+
+void PrintTo(const ChosenSoundFont& chosen, std::ostream* out) {
+    *out << chosen.what;
+}
+
+class FluidServiceChosenSoundFont : public ::testing::TestWithParam<ChosenSoundFont> {};
+
+// The choice alone is tried: a wrong one goes the set-up failure path instead of
+// quietly playing with the system's instruments.
+TEST_P(FluidServiceChosenSoundFont, IsUsedOrReportedAtSetUp) {
+    const auto system =
+        FluidSynthService::FindSoundFont(FluidSynthService::DefaultSoundFontPaths());
+    ASSERT_TRUE(system) << "no system SoundFont to compare with";
+    SongFolder folder;
+    const std::string value = GetParam().make(folder);
+    ::setenv("KESTROVA_SOUNDFONT", value.c_str(), 1);
+    OfflineService service;
+    const bool available = service.SetUp();
+    ::unsetenv("KESTROVA_SOUNDFONT");
+    EXPECT_EQ(available, GetParam().available) << value;
+    if (GetParam().available)
+        EXPECT_TRUE(service.boxes.shown.empty());
+    else
+        EXPECT_THAT(service.boxes.shown, ElementsAre(DirectMusicUnavailable));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FluidServiceChosenSoundFont,
+    ::testing::Values(
+        ChosenSoundFont{"the system's own under another name",
+                        [](const SongFolder& folder) {
+                            auto link = folder.path / "mine.sf2";
+                            std::filesystem::create_symlink(
+                                *FluidSynthService::FindSoundFont(
+                                    FluidSynthService::DefaultSoundFontPaths()),
+                                link);
+                            return link.string();
+                        },
+                        true},
+        ChosenSoundFont{"empty, as if unset", [](const SongFolder&) { return std::string(); },
+                        true},
+        ChosenSoundFont{
+            "a missing file",
+            [](const SongFolder& folder) { return (folder.path / "none.sf2").string(); }, false},
+        ChosenSoundFont{"a folder", [](const SongFolder& folder) { return folder.path.string(); },
+                        false},
+        ChosenSoundFont{
+            "a file that is no SoundFont",
+            [](const SongFolder& folder) {
+                return folder.Write("text.sf2", Bytes{'n', 'o', 't', ' ', 's', 'f', '2'});
+            },
+            false}));
 
 TEST(FluidServiceSetUp, WithNoAudioServerAndNoAlsaDeviceTheSoundDeviceIsNotAvailable) {
     auto folder =
