@@ -1,8 +1,14 @@
 # The two commands a user types: `make run` and `make test`.
-.PHONY: run test build deps bench screenshot clean
+.PHONY: run test build deps deps-test deps-bench bench screenshot clean
 
+# `make run` asks apt only for what building and running need; the tests and
+# the benchmarks add their own tools. None of them ever removes a package.
 deps:
-	@./scripts/install-deps.sh
+	@./scripts/install-deps.sh run
+deps-test:
+	@./scripts/install-deps.sh test
+deps-bench:
+	@./scripts/install-deps.sh bench
 
 build: deps
 	cmake --preset default
@@ -13,7 +19,7 @@ run: build
 
 # The program's own build first, then the engine again under the sanitizers;
 # each tree runs its tests with CTest.
-test: build
+test: deps-test build
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	cmake --preset tsan
@@ -22,7 +28,7 @@ test: build
 	ctest --preset tsan
 	ctest --preset default
 
-bench: build
+bench: deps-bench build
 	./bench/run-all.sh
 
 screenshot: build

@@ -1,31 +1,136 @@
 #!/usr/bin/env bash
-# Installs from Debian's archive whatever Kestrova needs to build, run and test
-# and is not on this machine yet. It does nothing when everything is there.
+# install-deps.sh [run|test|bench] [--list]
+# Installs from Debian's archive what Kestrova needs and this machine lacks:
+#   run    building and running the program (what `make run` asks for)
+#   test   that, and the tools the tests use (what `make test` asks for)
+#   bench  that, and the players the benchmarks compare against
+# With --list it only prints the packages of that set, one a line.
+#
+# It never removes a package: a person's desktop keeps the sound stack it has.
+# A test tool that apt could only install by removing something (pulseaudio
+# beside PipeWire, say) is left out, and the tests that need it say so and skip.
+# The program itself uses whatever sound server and display the desktop runs,
+# so the run set holds neither.
 set -euo pipefail
 
-packages=(
-  # build
-  cmake ninja-build pkg-config
-  qt6-base-dev libfluidsynth-dev libsdl2-dev
-  # sound: the synthesizer's General MIDI instruments and an audio server
-  fluid-soundfont-gm fluidsynth pulseaudio pulseaudio-utils
-  # tests: unit and window tests, the fuzzer, the real window under X
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xdotool x11-utils sox imagemagick python3
-  # Japanese text in the window and its messages
-  fonts-noto-cjk
+purpose=${1:-run}
+list_only=no
+[ "${2:-}" = --list ] && list_only=yes
+
+# "package|why", in the order they are explained.
+run_packages=(
+  "g++|to compile the program"
+  "cmake|to build it"
+  "ninja-build|to build it"
+  "pkg-config|to find the libraries below"
+  "qt6-base-dev|the window (Qt 6)"
+  "libfluidsynth-dev|the synthesizer (FluidSynth)"
+  "libsdl2-dev|sound output where neither PulseAudio nor ALSA is reachable"
+  "fluid-soundfont-gm|the General MIDI instruments"
+  "fonts-noto-cjk|Japanese text in the window and its messages"
+)
+test_packages=(
+  "libgtest-dev|unit tests"
+  "libgmock-dev|unit tests"
+  "libbenchmark-dev|micro-benchmarks built beside the tests"
+  "clang|the sanitizer and fuzzing builds"
+  "libclang-rt-14-dev|the sanitizer and fuzzing builds"
+  "xvfb|a private X server for the window's end-to-end tests"
+  "xdotool|clicks and key presses in those tests"
+  "x11-utils|reading window sizes in those tests"
+  "imagemagick|pictures of the window in those tests"
+  "pulseaudio|a private sound server the end-to-end tests listen to"
+  "pulseaudio-utils|recording that server's output"
+  "sox|measuring what was heard"
+  "python3|helpers of the end-to-end tests"
+  "desktop-file-utils|checking the desktop entry"
+  "appstream|checking the AppStream metadata"
+  "dpkg-dev|building the Debian package"
+  "lintian|checking the Debian package"
+)
+bench_packages=(
+  "fluidsynth|the player the benchmarks compare against"
+  "timidity|a second player the benchmarks compare against"
 )
 
+case $purpose in
+  run) wanted=("${run_packages[@]}") ;;
+  test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
+  bench) wanted=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|bench] [--list]" >&2; exit 2 ;;
+esac
+
+if [ $list_only = yes ]; then
+  for entry in "${wanted[@]}"; do echo "${entry%%|*}"; done
+  exit 0
+fi
+
+is_installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+is_run_package() {
+  local entry
+  for entry in "${run_packages[@]}"; do [ "${entry%%|*}" = "$1" ] && return 0; done
+  return 1
+}
+
 missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+for entry in "${wanted[@]}"; do
+  is_installed "${entry%%|*}" || missing+=("$entry")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "Kestrova needs these packages from Debian's archive, which this machine lacks:"
+for entry in "${missing[@]}"; do
+  printf '  %-20s %s\n' "${entry%%|*}" "${entry#*|}"
+done
+names=()
+for entry in "${missing[@]}"; do names+=("${entry%%|*}"); done
+
+apt_options=(-y -q --no-install-recommends --no-remove)
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null; then
+    # sudo resets the environment; env carries the frontend through it.
+    as_root=(sudo)
+  else
+    echo "You are not root and sudo is missing. Run this as root, then run make again:"
+    echo "  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install ${apt_options[*]} ${names[*]}"
+    exit 1
+  fi
+fi
+apt() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
+
+# What apt would remove to install these, asked without changing anything.
+removals_for() {
+  apt-get -s -q --no-install-recommends install "$@" 2>/dev/null | awk '/^Remv /{print $2}'
+}
+
+apt update -q
+
+installable=()
+skipped=()
+if [ -z "$(removals_for "${names[@]}")" ]; then
+  installable=("${names[@]}")
+else
+  for name in "${names[@]}"; do
+    removed=$(removals_for "$name" | tr '\n' ' ')
+    if [ -z "$removed" ]; then
+      installable+=("$name")
+    elif is_run_package "$name"; then
+      echo "$name cannot be installed without removing: $removed- nothing was installed." >&2
+      echo "Install it by hand if you are sure, then run make again." >&2
+      exit 1
+    else
+      skipped+=("$name|$removed")
+    fi
+  done
+fi
+
+if [ ${#installable[@]} -gt 0 ]; then
+  apt install "${apt_options[@]}" "${installable[@]}"
+fi
+for entry in "${skipped[@]}"; do
+  echo "Not installed: ${entry%%|*}, because apt would remove ${entry#*|}to make room for it." \
+    "The tests that need it will be skipped; they run on a machine where it installs alone."
+done

@@ -6,6 +6,8 @@
 # KESTROVA_SINK (the sink's name; record its ".monitor" with parec). The server
 # is ended by its PID afterwards, whatever COMMAND returns.
 set -euo pipefail
+source "$(dirname "$0")/require-tools.sh"
+require_tools "a private sound server to listen to" pulseaudio pactl pacat parec sox
 
 runtime=$(mktemp -d /tmp/kestrova-pulse.XXXXXX)
 chmod 700 "$runtime"

@@ -7,6 +7,9 @@
 # press_in WINDOW KEY focuses the window and presses the key there
 # stop_x_server       ends the server by its PID (also done on exit)
 
+source "$(dirname "${BASH_SOURCE[0]}")/../require-tools.sh"
+require_tools "the window under a private X server" Xvfb xdotool xwininfo python3
+
 x_server_pid=
 x_work=$(mktemp -d /tmp/kestrova-x.XXXXXX)
 
