@@ -1,14 +1,12 @@
 #include "smf_reader.h"
 
+#include "whole_file/read_whole_file.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Smf {
 
@@ -371,47 +369,16 @@ Song ReadSong(std::span<const std::uint8_t> fileBytes) {
 }
 
 Song ReadSongFile(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        throw ReadError("cannot open " + path + ": " + std::strerror(errno));
-    if (!S_ISREG(info.st_mode))
-        throw ReadError(path + " is not a regular file");
-    if (static_cast<std::uint64_t>(info.st_size) > MaxFileBytes)
-        throw TooLarge();
-    // O_NONBLOCK keeps a file swapped for a FIFO after the check from hanging the open.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throw ReadError("cannot open " + path + ": " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes;
-    struct stat opened {};
-    bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-    if (regular) {
-        // Room for the file as it is now; one that grows meanwhile is still capped below.
-        bytes.reserve(
-            std::min<std::size_t>(static_cast<std::size_t>(opened.st_size), MaxFileBytes));
-        std::uint8_t buffer[65536];
-        while (true) {
-            ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                regular = got == 0;
-                break;
-            }
-            if (bytes.size() + static_cast<std::size_t>(got) > MaxFileBytes) {
-                ::close(fd);
-                throw TooLarge();
-            }
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        }
+    auto file = WholeFile::ReadRegularFile(path, MaxFileBytes);
+    if (!file.bytes) {
+        if (file.failure == WholeFile::Failure::TooLarge)
+            throw TooLarge();
+        throw ReadError("cannot read " + path + ": " +
+                        WholeFile::Describe(file.failure, file.error));
     }
-    int savedErrno = errno;
-    ::close(fd);
-    if (!regular)
-        throw ReadError("cannot read " + path + ": " + std::strerror(savedErrno));
-    if (bytes.empty())
+    if (file.bytes->Octets().empty())
         throw ReadError("the file is empty");
-    return ReadSong(bytes);
+    return ReadSong(file.bytes->Octets());
 }
 
 } // namespace Smf

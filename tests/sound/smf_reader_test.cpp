@@ -337,6 +337,20 @@ TEST_F(SmfReaderFile, RefusesWhatIsNotAReadableRegularFileWithoutHanging) {
     EXPECT_THROW(Smf::ReadSongFile("/dev/zero"), Smf::ReadError);
 }
 
+TEST_F(SmfReaderFile, SaysWhyAFileIsRefused) {
+    std::filesystem::create_directory(Path("folder.mid"));
+    const auto reason = [](const std::string& path) {
+        try {
+            Smf::ReadSongFile(path);
+        } catch (const Smf::ReadError& error) {
+            return std::string(error.what());
+        }
+        return std::string("read");
+    };
+    EXPECT_THAT(reason(Path("missing.mid")), ::testing::HasSubstr("No such file or directory"));
+    EXPECT_THAT(reason(Path("folder.mid")), ::testing::HasSubstr("is not a regular file"));
+}
+
 TEST_F(SmfReaderFile, RefusesAFileItMayNotRead) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every file";

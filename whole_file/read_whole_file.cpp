@@ -1,0 +1,92 @@
+#include "whole_file/read_whole_file.h"
+
+#include "whole_file/file_descriptor.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace WholeFile {
+namespace {
+
+ReadResult Failed(Failure failure, int error = 0) {
+    return {std::nullopt, failure, error};
+}
+
+// Reads up to size bytes; errno is kept for the caller when it fails.
+std::optional<std::size_t> ReadFully(int fd, std::byte* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, buffer + done, size - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+} // namespace
+
+ReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+    // A zero byte would cut the name short at the system call and name another file.
+    if (path.find('\0') != std::string::npos)
+        return Failed(Failure::CannotOpen, ENOENT);
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0)
+        return Failed(Failure::CannotOpen, errno);
+    if (!S_ISREG(named.st_mode))
+        return Failed(Failure::NotRegular);
+    if (static_cast<std::uint64_t>(named.st_size) > maxBytes)
+        return Failed(Failure::TooLarge);
+
+    // O_NONBLOCK: should the name have become a FIFO since the check, opening it
+    // must not wait for a writer.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file.IsOpen())
+        return Failed(Failure::CannotOpen, errno);
+    struct stat opened {};
+    if (::fstat(file.Get(), &opened) != 0)
+        return Failed(Failure::CannotRead, errno);
+    if (!S_ISREG(opened.st_mode))
+        return Failed(Failure::NotRegular);
+    if (opened.st_size < 0 || static_cast<std::uint64_t>(opened.st_size) > maxBytes)
+        return Failed(Failure::TooLarge);
+
+    const auto size = static_cast<std::size_t>(opened.st_size);
+    std::unique_ptr<std::byte[]> buffer;
+    try {
+        buffer = std::make_unique_for_overwrite<std::byte[]>(size);
+    } catch (const std::bad_alloc&) {
+        return Failed(Failure::OutOfMemory);
+    }
+    const std::optional<std::size_t> read = ReadFully(file.Get(), buffer.get(), size);
+    if (!read)
+        return Failed(Failure::CannotRead, errno);
+    return {FileBytes(std::move(buffer), *read), Failure::CannotOpen, 0};
+}
+
+std::string Describe(Failure failure, int error) {
+    switch (failure) {
+    case Failure::NotRegular:
+        return "is not a regular file";
+    case Failure::TooLarge:
+        return "is too large";
+    case Failure::OutOfMemory:
+        return "does not fit in memory";
+    case Failure::CannotOpen:
+    case Failure::CannotRead:
+        break;
+    }
+    // Never "Success": a failure without its own errno is still a failure.
+    return error != 0 ? std::strerror(error) : "cannot be read";
+}
+
+} // namespace WholeFile
