@@ -18,15 +18,19 @@ run: build
 	cd examples && ../build/kestrova
 
 # The program's own build first, then the engine again under the sanitizers;
-# each tree runs its tests with CTest.
-test: deps-test build
-	cmake --preset sanitize
-	cmake --build --preset sanitize
-	cmake --preset tsan
-	cmake --build --preset tsan
-	ctest --preset sanitize
-	ctest --preset tsan
-	ctest --preset default
+# each tree runs its tests with CTest. CI sets PRESETS=ci- so that there every
+# warning fails the build.
+PRESETS ?=
+test: deps-test
+	cmake --preset $(PRESETS)default
+	cmake --build --preset $(PRESETS)default
+	cmake --preset $(PRESETS)sanitize
+	cmake --build --preset $(PRESETS)sanitize
+	cmake --preset $(PRESETS)tsan
+	cmake --build --preset $(PRESETS)tsan
+	ctest --preset $(PRESETS)sanitize
+	ctest --preset $(PRESETS)tsan
+	ctest --preset $(PRESETS)default
 
 bench: deps-bench build
 	./bench/run-all.sh

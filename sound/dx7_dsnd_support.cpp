@@ -63,7 +63,6 @@ bool Dx7DSndSupport::InitDirectMusic() {
         Performance = DxRoot->CreatePerformance();
         Performance->InitPerformance(SoundDevice, 0);
         Performance->SetPort(-1, 80);
-        CreateRootIfNone();
         Loader = DxRoot->CreateLoader();
         Loader->SetSearchDirectory(std::filesystem::current_path().string());
         return true;

@@ -99,11 +99,6 @@ void FluidPerformance::StopSegment(const std::shared_ptr<MusicService::Segment>&
         engine.Sequencer().Stop(lastPlayId_);
 }
 
-bool FluidPerformance::IsPlaying(const std::shared_ptr<MusicService::SegmentState>& state) const {
-    auto fluidState = std::dynamic_pointer_cast<FluidSegmentState>(state);
-    return engine_ && fluidState && engine_->Sequencer().IsPlaying(fluidState->Id());
-}
-
 void FluidPerformance::CloseDown() {
     if (!engine_)
         return;

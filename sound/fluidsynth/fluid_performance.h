@@ -34,9 +34,6 @@ public:
     void CloseDown() override;
     void SetMasterVolume(std::int32_t volume) override;
 
-    // Whether the playing that `state` stands for is still going.
-    bool IsPlaying(const std::shared_ptr<MusicService::SegmentState>& state) const;
-
     // The linear gain of a master volume in hundredths of a decibel.
     static float GainOf(float baseGain, std::int32_t volume);
 

@@ -5,11 +5,10 @@
 
 namespace FluidSynthService {
 
-void FluidSoundDevice::SetCooperativeLevel(MusicService::WindowHandle window, std::int32_t level) {
+void FluidSoundDevice::SetCooperativeLevel(MusicService::WindowHandle, std::int32_t level) {
     // Normal, priority, exclusive and write-primary: all mean "share the output" here.
     if (level < 1 || level > 4)
         throw MusicService::Error("unknown cooperative level " + std::to_string(level));
-    window_ = window;
 }
 
 void FluidSoundDevice::Attach(std::shared_ptr<AudioSource> source) {

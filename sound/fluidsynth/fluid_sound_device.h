@@ -31,7 +31,6 @@ protected:
 private:
     std::mutex mutex_; // held while the attached source renders
     std::shared_ptr<AudioSource> source_;
-    MusicService::WindowHandle window_ = 0;
 };
 
 } // namespace FluidSynthService

@@ -73,7 +73,6 @@ LiveSoundDevice::LiveSoundDevice() {
         auto settings = OutputSettings(driver.c_str());
         AudioDriverPtr opened(new_fluid_audio_driver2(settings.get(), Callback, this));
         if (opened) {
-            driverName_ = driver;
             settings_ = std::move(settings);
             driver_ = std::move(opened);
             return;

@@ -14,8 +14,6 @@ public:
     LiveSoundDevice();
     ~LiveSoundDevice() override;
 
-    const std::string& DriverName() const { return driverName_; }
-
 private:
     static int Callback(void* data, int frames, int effectCount, float* effects[], int outCount,
                         float* out[]);
@@ -35,7 +33,6 @@ private:
         bool initialised_ = false;
     };
 
-    std::string driverName_;
     SdlAudio sdl_;
     SettingsPtr settings_;
     AudioDriverPtr driver_; // last member: stopped before anything it calls goes away

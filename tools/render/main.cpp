@@ -3,8 +3,8 @@
 
 #include "sound/dx7_dsnd_support.h"
 #include "sound/fluidsynth/fluid_root.h"
-#include "sound/fluidsynth/fluid_segment.h"
 #include "sound/fluidsynth/offline_sound_device.h"
+#include "sound/smf/smf_reader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -106,47 +106,6 @@ std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& prob
     return arguments;
 }
 
-// The sound module keeps a refused file's reason to itself; the tool wants to print it.
-class ReasonKeepingLoader : public MusicService::Loader {
-public:
-    ReasonKeepingLoader(std::shared_ptr<MusicService::Loader> loader, std::string& reason)
-        : loader_(std::move(loader)), reason_(reason) {}
-    void SetSearchDirectory(const std::string& directory) override {
-        loader_->SetSearchDirectory(directory);
-    }
-    std::shared_ptr<MusicService::Segment> LoadSegment(const std::string& path) override {
-        try {
-            return loader_->LoadSegment(path);
-        } catch (const MusicService::Error& error) {
-            reason_ = error.what();
-            throw;
-        }
-    }
-
-private:
-    std::shared_ptr<MusicService::Loader> loader_;
-    std::string& reason_;
-};
-
-class RenderRoot : public MusicService::Root {
-public:
-    RenderRoot(std::shared_ptr<FluidSynthService::OfflineRoot> root, std::string& reason)
-        : root_(std::move(root)), reason_(reason) {}
-    std::shared_ptr<MusicService::SoundDevice> CreateSoundDevice(const std::string& id) override {
-        return root_->CreateSoundDevice(id);
-    }
-    std::shared_ptr<MusicService::Performance> CreatePerformance() override {
-        return root_->CreatePerformance();
-    }
-    std::shared_ptr<MusicService::Loader> CreateLoader() override {
-        return std::make_shared<ReasonKeepingLoader>(root_->CreateLoader(), reason_);
-    }
-
-private:
-    std::shared_ptr<FluidSynthService::OfflineRoot> root_;
-    std::string& reason_;
-};
-
 class StandardErrorBoxes : public MessageBoxes {
 public:
     void ShowMessage(MessageIcon, const std::string& caption, const std::string& text) override {
@@ -167,7 +126,16 @@ int main(int argc, char** argv) {
     if (!arguments)
         return Usage(problem);
 
-    std::string reason;
+    // The song reader says why a file is refused, and how long a song lasts,
+    // before the sound module plays it.
+    std::int64_t length = 0;
+    try {
+        length = Smf::ReadSongFile(arguments->file).lengthFrames;
+    } catch (const Smf::ReadError& error) {
+        std::cerr << "kestrova-render: " << arguments->file << ": " << error.what() << "\n";
+        return 1;
+    }
+
     std::shared_ptr<FluidSynthService::OfflineRoot> offline;
     try {
         offline = FluidSynthService::CreateOfflineRoot(arguments->wav);
@@ -176,13 +144,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     StandardErrorBoxes boxes;
-    Dx7DSndSupport sound([&] { return std::make_shared<RenderRoot>(offline, reason); }, boxes);
+    Dx7DSndSupport sound([&] { return offline; }, boxes);
     if (!sound.InitDirectSound(0, 2) || !sound.InitDirectMusic())
         return 1;
 
     SongHandle song = sound.LoadMusic(arguments->file);
     if (song.IsEmpty()) {
-        std::cerr << "kestrova-render: " << arguments->file << ": " << reason << "\n";
+        std::cerr << "kestrova-render: " << arguments->file
+                  << ": the file changed while it was read\n";
         sound.ReleaseDirectMusic();
         sound.ReleaseDirectSound();
         offline->Device()->Finish();
@@ -198,9 +167,6 @@ int main(int argc, char** argv) {
     if (arguments->seconds) {
         frames = std::llround(*arguments->seconds * Smf::SampleRate);
     } else {
-        auto length = std::static_pointer_cast<FluidSynthService::FluidSegment>(song.Segment)
-                          ->Song()
-                          ->lengthFrames;
         std::int64_t passes = arguments->repeats < 0 ? 2 : std::int64_t{arguments->repeats} + 1;
         frames = length * passes;
     }
