@@ -1,34 +1,34 @@
 #include "fluid_segment.h"
 
+#include "sound/smf/part_setup.h"
+
 #include <algorithm>
 #include <set>
 
 namespace FluidSynthService {
-
-namespace {
-
-constexpr int DrumChannel = 9;
-constexpr int DrumBank = 128;
-
-} // namespace
 
 FluidSegment::~FluidSegment() {
     if (auto performance = downloadedTo_.lock())
         performance->UnpinPresets(pinned_);
 }
 
+// Follows the song's parts as the synthesizer will, on every port, so that the
+// instruments read ahead are the ones it chooses.
 std::vector<FluidPerformance::Preset> FluidSegment::PresetsOf(const Smf::Song& song) {
-    std::set<FluidPerformance::Preset> presets{{0, 0}, {DrumBank, 0}};
-    int bank[16] = {};
+    std::set<FluidPerformance::Preset> presets{{0, 0}, {Smf::DrumBank, 0}};
+    Smf::PartSetup parts;
     for (const auto& event : song.events) {
-        int channel = event.status & 0x0F;
+        const int channel = Smf::ChannelOf(event.port, event.status & 0x0F);
         switch (event.status & 0xF0) {
         case 0xB0:
             if (event.data1 == 0)
-                bank[channel] = event.data2;
+                parts.OnBankSelect(channel, event.data2);
             break;
         case 0xC0:
-            presets.insert({channel == DrumChannel ? DrumBank : bank[channel], event.data1});
+            presets.insert({parts.Bank(channel), event.data1});
+            break;
+        case 0xF0:
+            parts.OnSysex(event.port, song.SysexOf(event));
             break;
         default:
             break;

@@ -14,7 +14,9 @@ SynthEngine::SynthEngine(const std::string& soundFontPath, float gain)
         throw MusicService::Error("cannot create FluidSynth settings");
     auto* settings = settings_.get();
     fluid_settings_setnum(settings, "synth.sample-rate", Smf::SampleRate);
-    fluid_settings_setint(settings, "synth.midi-channels", 16);
+    fluid_settings_setint(settings, "synth.midi-channels", Smf::Channels);
+    // GS and XG files address their system exclusive messages to device 0x10.
+    fluid_settings_setint(settings, "synth.device-id", 0x10);
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
     // Locking the samples in memory adds a few milliseconds to every PLAY that reads a
     // song's instruments, and a desktop user's lock limit (commonly 8 MiB) refuses it
@@ -50,7 +52,7 @@ void SynthEngine::Render(float* left, float* right, int frames) {
 
 void SynthEngine::Send(const Smf::Event& event, std::span<const std::uint8_t> sysex) {
     auto* synth = synth_.get();
-    int channel = event.status & 0x0F;
+    int channel = Smf::ChannelOf(event.port, event.status & 0x0F);
     switch (event.status & 0xF0) {
     case 0x80:
         fluid_synth_noteoff(synth, channel, event.data1);
@@ -62,6 +64,8 @@ void SynthEngine::Send(const Smf::Event& event, std::span<const std::uint8_t> sy
         fluid_synth_key_pressure(synth, channel, event.data1, event.data2);
         break;
     case 0xB0:
+        if (event.data1 == 0 && parts_.OnBankSelect(channel, event.data2))
+            ApplyPartType(channel);
         fluid_synth_cc(synth, channel, event.data1, event.data2);
         break;
     case 0xC0:
@@ -74,11 +78,48 @@ void SynthEngine::Send(const Smf::Event& event, std::span<const std::uint8_t> sy
         fluid_synth_pitch_bend(synth, channel, event.data1 | event.data2 << 7);
         break;
     case 0xF0:
-        fluid_synth_sysex(synth, reinterpret_cast<const char*>(sysex.data()),
-                          static_cast<int>(sysex.size()), nullptr, nullptr, nullptr, 0);
+        SendSysex(event.port, sysex);
         break;
     default:
         break;
+    }
+}
+
+void SynthEngine::SendSysex(int port, std::span<const std::uint8_t> sysex) {
+    switch (parts_.OnSysex(port, sysex)) {
+    case Smf::PartSetup::SysexAction::Forward:
+        fluid_synth_sysex(synth_.get(), reinterpret_cast<const char*>(sysex.data()),
+                          static_cast<int>(sysex.size()), nullptr, nullptr, nullptr, 0);
+        break;
+    case Smf::PartSetup::SysexAction::Reset:
+        // Carried out here rather than by the synthesizer, which keeps a GM
+        // mode's bank select rules for good once it has seen GM switched on.
+        ResetChannels();
+        break;
+    case Smf::PartSetup::SysexAction::PartChange:
+        ApplyPartType(parts_.ChangedChannel());
+        break;
+    case Smf::PartSetup::SysexAction::Ignore:
+        break;
+    }
+}
+
+void SynthEngine::ApplyPartType(int channel) {
+    fluid_synth_set_channel_type(synth_.get(), channel,
+                                 parts_.IsDrum(channel) ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+    // A part's instrument is chosen again from the bank its new type uses.
+    fluid_synth_program_change(synth_.get(), channel, 0);
+}
+
+void SynthEngine::ResetChannels() {
+    auto* synth = synth_.get();
+    fluid_synth_system_reset(synth);
+    for (int channel = 0; channel < Smf::Channels; ++channel) {
+        fluid_synth_deactivate_tuning(synth, channel, 0);
+        fluid_synth_set_channel_type(
+            synth, channel, parts_.IsDrum(channel) ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+        fluid_synth_bank_select(synth, channel, 0);
+        fluid_synth_program_change(synth, channel, 0);
     }
 }
 
@@ -96,15 +137,19 @@ void ClearEffectsAndVoices(fluid_synth_t* synth) {
 
 } // namespace
 
+// Every song starts from the same synthesizer, whatever the one before left
+// behind: GM mode, the drum parts of each port, controllers, tuning.
 void SynthEngine::Silence() {
-    fluid_synth_system_reset(synth_.get());
+    parts_.Reset(Smf::PartSetup::Mode::GM);
+    ResetChannels();
     fluid_synth_all_sounds_off(synth_.get(), -1);
     ClearEffectsAndVoices(synth_.get());
+    limiter_.Clear();
 }
 
 void SynthEngine::ReleaseAll() {
     // A held pedal would keep the released notes sounding.
-    for (int channel = 0; channel < 16; ++channel) {
+    for (int channel = 0; channel < Smf::Channels; ++channel) {
         fluid_synth_cc(synth_.get(), channel, 64, 0);
         fluid_synth_cc(synth_.get(), channel, 66, 0);
     }
@@ -118,6 +163,7 @@ void SynthEngine::RenderBlock(float* left, float* right) {
         appliedGain_ = gain;
     }
     fluid_synth_write_float(synth_.get(), Smf::BlockFrames, left, 0, 1, right, 0, 1);
+    limiter_.Process(left, right);
 }
 
 } // namespace FluidSynthService

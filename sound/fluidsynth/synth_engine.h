@@ -2,6 +2,8 @@
 
 #include "fluid_handles.h"
 #include "fluid_sound_device.h"
+#include "limiter.h"
+#include "sound/smf/part_setup.h"
 #include "sound/smf/sequencer.h"
 
 #include <atomic>
@@ -32,11 +34,16 @@ private:
     void Silence() override;
     void ReleaseAll() override;
     void RenderBlock(float* left, float* right) override;
+    void SendSysex(int port, std::span<const std::uint8_t> sysex);
+    void ApplyPartType(int channel);
+    void ResetChannels();
 
     SettingsPtr settings_;
     SynthPtr synth_;
     int soundFontId_ = -1;
     Smf::Sequencer sequencer_{*this};
+    Smf::PartSetup parts_; // audio thread
+    Limiter limiter_;      // audio thread
     std::atomic<float> gain_;
     float appliedGain_; // audio thread
 };

@@ -1,5 +1,6 @@
 #include "smf_reader.h"
 
+#include "part_setup.h"
 #include "whole_file/read_whole_file.h"
 
 #include <algorithm>
@@ -122,6 +123,7 @@ TrackResult ReadTrack(std::span<const std::uint8_t> data, std::int64_t offset,
     Cursor cursor(data);
     std::int64_t tick = offset;
     std::uint8_t runningStatus = 0;
+    std::uint8_t port = 0;
     while (!cursor.AtEnd()) {
         auto delta = cursor.VariableLength();
         if (!delta)
@@ -146,6 +148,8 @@ TrackResult ReadTrack(std::span<const std::uint8_t> data, std::int64_t offset,
                 result.endTick = tick;
                 return result;
             }
+            if (*type == 0x21 && !body->empty())
+                port = static_cast<std::uint8_t>((*body)[0] % Ports);
             if (*type == 0x51 && body->size() >= 3) {
                 std::uint32_t tempo = (*body)[0] << 16 | (*body)[1] << 8 | (*body)[2];
                 if (tempo > 0)
@@ -175,6 +179,7 @@ TrackResult ReadTrack(std::span<const std::uint8_t> data, std::int64_t offset,
                 event.sysexLength = static_cast<std::uint32_t>(payload.size());
                 sysexBytes.insert(sysexBytes.end(), payload.begin(), payload.end());
                 event.tick = tick;
+                event.port = port;
                 events.push_back(event);
             }
             continue;
@@ -217,6 +222,7 @@ TrackResult ReadTrack(std::span<const std::uint8_t> data, std::int64_t offset,
         event.status = status;
         event.data1 = *data1;
         event.data2 = data2;
+        event.port = port;
         event.tick = tick;
         events.push_back(event);
     }

@@ -18,6 +18,7 @@ struct Event {
     std::uint8_t status = 0; // 0x80..0xEF, or 0xF0 for system exclusive
     std::uint8_t data1 = 0;
     std::uint8_t data2 = 0;
+    std::uint8_t port = 0;         // the MIDI port its track named last (meta event FF 21)
     std::uint32_t sysexOffset = 0; // into Song::sysexBytes, without the leading F0
     std::uint32_t sysexLength = 0;
 };

@@ -1,4 +1,5 @@
 #include "smf_builder.h"
+#include "sound/smf/part_setup.h"
 #include "sound/smf/smf_reader.h"
 
 #include <algorithm>
@@ -304,6 +305,22 @@ TEST(SmfReader, KeepsSystemExclusiveBytesWithoutTheirFraming) {
     ASSERT_EQ(song.events.size(), 1u);
     auto bytes = song.SysexOf(song.events[0]);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), (Bytes{0x7E, 0x7F, 0x09, 0x01}));
+}
+
+// Each track's events go to the port its last FF 21 named, port 0 before any;
+// a port past the synthesizer's folds onto it.
+TEST(SmfReader, SendsEachTrackToThePortItNamedLast) {
+    const auto port = [](std::uint8_t number) { return Meta(0x21, {number}); };
+    auto song = Smf::ReadSong(
+        Concat({Header(1, 2, 96),
+                Track({At(0, NoteOn(0, 60, 1)), At(1, port(2)), At(1, NoteOn(0, 61, 1)),
+                       At(0, EndOfTrack())}),
+                Track({At(0, port(1)), At(5, NoteOn(0, 62, 1)), At(0, port(Smf::Ports + 3)),
+                       At(5, NoteOn(0, 63, 1)), At(0, EndOfTrack())})}));
+    std::vector<std::pair<int, int>> keyAndPort;
+    for (const auto& event : song.events)
+        keyAndPort.emplace_back(event.data1, event.port);
+    EXPECT_EQ(keyAndPort, (std::vector<std::pair<int, int>>{{60, 0}, {61, 2}, {62, 1}, {63, 3}}));
 }
 
 class SmfReaderFile : public ::testing::Test {
