@@ -40,3 +40,14 @@ screenshot: build
 
 clean:
 	rm -rf build build-sanitize build-tsan
+
+# The Debian package, made by CPack from the default tree: build/kestrova_<version>_<arch>.deb.
+.PHONY: package package-check
+package: build
+	rm -f build/kestrova_*.deb
+	cd build && cpack
+
+# Installs that package on this machine (apt-get, with sudo when not root),
+# starts it under a private X server, then removes it again.
+package-check: package
+	./scripts/check-package.sh build/kestrova_*.deb

@@ -1,11 +1,13 @@
 #include "run_kestrova.h"
 
+#include "app_identity.h"
 #include "form1.h"
 #include "window_icon.h"
 
 #include <QApplication>
 
 int RunKestrova(Dx7DSndSupport& sound, MessageBoxes& messages) {
+    SetKestrovaIdentity();
     QApplication::setWindowIcon(KestrovaIcon());
     // The window ends the program itself when it unloads, with its own status.
     QApplication::setQuitOnLastWindowClosed(false);

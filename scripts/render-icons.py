@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
-"""Writes the scalable icon and its 32, 48 and 64 pixel renderings.
+"""Writes the scalable icon, its 32, 48 and 64 pixel renderings, and the 16 pixel PNG.
 
 The 16 x 16 icon (main_window/icons/kestrova-16.xpm) is drawn by hand, pixel by
-pixel; the larger sizes are drawn from the shapes below, a white disc with a
-light grey rim bearing a grey eighth note, in the same 16-unit square. Run it
-again after changing a shape: python3 scripts/render-icons.py
+pixel; kestrova-16.png is that drawing as it is, for the desktop's icon theme,
+which takes no XPM. The larger sizes are drawn from the shapes below, a white
+disc with a light grey rim bearing a grey eighth note, in the same 16-unit
+square. Run it again after changing a shape or a pixel:
+
+    python3 scripts/render-icons.py          # writes the files
+    python3 scripts/render-icons.py --check  # fails if a file is not what it would write
 """
 import math
 import pathlib
+import re
 import struct
+import sys
 import zlib
 
 ICONS = pathlib.Path(__file__).resolve().parent.parent / "main_window" / "icons"
@@ -112,10 +118,53 @@ def png(size, raw):
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
-def main():
-    (ICONS / "kestrova.svg").write_text(svg())
+def xpm_to_png(xpm):
+    """The PNG of an XPM drawing with one character a pixel and colours given as
+    #RRGGBB or None (transparent), as kestrova-16.xpm is."""
+    lines = re.findall(r'"((?:[^"\\]|\\.)*)"', xpm)
+    width, height, colours, per_pixel = (int(word) for word in lines[0].split()[:4])
+    if width != height or per_pixel != 1:
+        raise ValueError("a square drawing of one character a pixel is expected")
+    palette = {}
+    for line in lines[1:1 + colours]:
+        key, rest = line[0], line[1:].split()
+        value = rest[rest.index("c") + 1]
+        if value.lower() == "none":
+            palette[key] = bytes([0, 0, 0, 0])
+        elif re.fullmatch(r"#[0-9A-Fa-f]{6}", value):
+            palette[key] = bytes.fromhex(value[1:]) + b"\xff"
+        else:
+            raise ValueError(f"colour {value!r} is not #RRGGBB or None")
+    rows = lines[1 + colours:1 + colours + height]
+    if len(rows) != height or any(len(row) != width for row in rows):
+        raise ValueError("the pixel rows do not match the drawing's size")
+    raw = b"".join(b"\0" + b"".join(palette[c] for c in row) for row in rows)
+    return png(width, raw)
+
+
+def outputs():
+    """Each file this script writes, with its bytes."""
+    files = {ICONS / "kestrova.svg": svg().encode()}
     for size in (32, 48, 64):
-        (ICONS / f"kestrova-{size}.png").write_bytes(render(size))
+        files[ICONS / f"kestrova-{size}.png"] = render(size)
+    files[ICONS / "kestrova-16.png"] = xpm_to_png((ICONS / "kestrova-16.xpm").read_text())
+    return files
+
+
+def main():
+    check = sys.argv[1:] == ["--check"]
+    if sys.argv[1:] and not check:
+        sys.exit("usage: render-icons.py [--check]")
+    stale = []
+    for path, data in outputs().items():
+        if check:
+            if not path.exists() or path.read_bytes() != data:
+                stale.append(path.name)
+        else:
+            path.write_bytes(data)
+    if stale:
+        sys.exit("not as scripts/render-icons.py writes them: " + ", ".join(stale) +
+                 "\n(run python3 scripts/render-icons.py)")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # render_tool_test.sh RENDER
-# The render tool from the outside: usage errors, a refused file, and the WAV
-# files it writes for a song, with repeats, a length and a volume.
+# The render tool from the outside: its version, usage errors, a refused file, and
+# the WAV files it writes for a song, with repeats, a length and a volume.
 set -euo pipefail
 render=$1
 work=$(mktemp -d /tmp/kestrova-render.XXXXXX)
@@ -23,6 +23,10 @@ rms() { sox "$1" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
 # A piano note of one second (two quarters at 96 ticks and 120 a minute).
 printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0d\0\x90\x3c\x64\x81\x40\x80\x3c\x40\0\xff\x2f\0' >"$work/note.mid"
 printf '<html>404</html>' >"$work/html.mid"
+
+expect_status 0 "$render" --version
+[ "$(cat "$work/out")" = "kestrova-render 1.00" ] || fail "--version printed '$(cat "$work/out")'"
+[ ! -s "$work/err" ] || fail "--version wrote to standard error"
 
 expect_status 2 "$render"
 expect_status 2 "$render" "$work/note.mid"

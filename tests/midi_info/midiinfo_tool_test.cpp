@@ -144,6 +144,22 @@ TEST_F(MidiInfoTool, DoubleDashEndsTheOptions) {
                                          "\"title\": \"Dash\""));
 }
 
+TEST(MidiInfoToolVersion, PrintsTheVersion) {
+    const TempDir dir;
+    const ToolRun run = RunTool(dir, {"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "kestrova-midiinfo 1.00\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(MidiInfoToolVersion, DoubleDashMakesItAFileName) {
+    const TempDir dir;
+    const ToolRun run = RunTool(dir, {"--", "--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "{\"path\": \"--version\", \"format\": 0, \"tracks\": 0, "
+                       "\"division\": 0, \"title\": \"\"}\n");
+}
+
 struct UsageCase {
     std::string name;
     std::vector<std::string> args;

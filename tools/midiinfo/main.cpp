@@ -1,6 +1,7 @@
 // kestrova-midiinfo FILE...: the header words and title of each MIDI file, one JSON
 // line each, as the window would read them.
 
+#include "kestrova_identity.h"
 #include "midi_info/read_midi_info.h"
 #include "tools/midiinfo/json_line.h"
 
@@ -13,7 +14,9 @@ namespace {
 
 constexpr int UsageError = 2;
 constexpr const char* Usage = "usage: kestrova-midiinfo FILE...\n"
-                              "Prints each FILE's header words and title as one line of JSON.\n";
+                              "Prints each FILE's header words and title as one line of JSON.\n"
+                              "  -h, --help  print this text\n"
+                              "  --version   print the version\n";
 
 } // namespace
 
@@ -26,6 +29,9 @@ int main(int argc, char** argv) {
             options = false;
         } else if (options && (arg == "-h" || arg == "--help")) {
             std::fputs(Usage, stdout);
+            return 0;
+        } else if (options && arg == "--version") {
+            std::printf("kestrova-midiinfo %s\n", KestrovaVersion);
             return 0;
         } else if (options && arg.size() > 1 && arg.starts_with('-')) {
             std::fprintf(stderr, "kestrova-midiinfo: unknown option %s\n%s", argv[i], Usage);

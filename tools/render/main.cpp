@@ -1,6 +1,8 @@
 // kestrova-render FILE OUT.wav [--volume V] [--seconds S] [--repeats N]
+// kestrova-render --version
 // Plays FILE through the sound module into a WAV file, as PLAY would sound.
 
+#include "kestrova_identity.h"
 #include "sound/dx7_dsnd_support.h"
 #include "sound/fluidsynth/fluid_root.h"
 #include "sound/fluidsynth/offline_sound_device.h"
@@ -32,11 +34,13 @@ struct Arguments {
     std::int32_t volume = 0;
     std::optional<double> seconds;
     std::int32_t repeats = 0;
+    bool version = false;
 };
 
 int Usage(const std::string& problem) {
     std::cerr << "kestrova-render: " << problem << "\n"
               << "usage: kestrova-render FILE OUT.wav [--volume V] [--seconds S] [--repeats N]\n"
+              << "       kestrova-render --version\n"
               << "  V: master volume in hundredths of a decibel, -2000 to 2000 (default 0)\n"
               << "  S: seconds to render (default: the song and its release tail)\n"
               << "  N: times to play the song again after the first, -1 for ever (default 0)\n";
@@ -56,7 +60,9 @@ std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& prob
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
-        if (argument.starts_with("--")) {
+        if (argument == "--version") {
+            arguments.version = true;
+        } else if (argument.starts_with("--")) {
             if (i + 1 >= argc) {
                 problem = std::string(argument) + " needs a value";
                 return std::nullopt;
@@ -99,6 +105,9 @@ std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& prob
             return std::nullopt;
         }
     }
+    if (arguments.version) {
+        return arguments;
+    }
     if (positional < 2) {
         problem = "a MIDI file and a WAV file are needed";
         return std::nullopt;
@@ -125,6 +134,10 @@ int main(int argc, char** argv) {
     auto arguments = ParseArguments(argc, argv, problem);
     if (!arguments)
         return Usage(problem);
+    if (arguments->version) {
+        std::cout << "kestrova-render " << KestrovaVersion << "\n";
+        return 0;
+    }
 
     // The song reader says why a file is refused, and how long a song lasts,
     // before the sound module plays it.
