@@ -46,6 +46,7 @@ test_packages=(
   "desktop-file-utils|checking the desktop entry"
   "appstream|checking the AppStream metadata"
   "dpkg-dev|building the Debian package"
+  "file|finding the package's library dependencies"
   "lintian|checking the Debian package"
 )
 bench_packages=(
