@@ -79,6 +79,27 @@ std::size_t FindTitleMarker(std::span<const std::byte> data, std::size_t track, 
     return NotFound;
 }
 
+struct EventLength {
+    std::size_t value;
+    std::size_t bytes; // how many bytes the number takes
+};
+
+// The variable-length number at `at`: seven bits to a byte, most significant first, a
+// set high bit meaning that another byte follows, at most four bytes. Nothing when the
+// number runs past the end of the data or past its fourth byte.
+std::optional<EventLength> VariableLength(std::span<const std::byte> data, std::size_t at) {
+    constexpr std::size_t MostBytes = 4;
+    std::size_t value = 0;
+    for (std::size_t i = 0; i < MostBytes && at + i < data.size(); ++i) {
+        const auto b = std::to_integer<std::size_t>(data[at + i]);
+        value = value << 7 | (b & 0x7F);
+        if ((b & 0x80) == 0) {
+            return EventLength{value, i + 1};
+        }
+    }
+    return std::nullopt;
+}
+
 std::int16_t Word(std::span<const std::byte> data, std::size_t at) {
     const auto high = std::to_integer<unsigned>(data[at]);
     const auto low = std::to_integer<unsigned>(data[at + 1]);
@@ -108,12 +129,17 @@ std::optional<MidiScan> ScanMidiBytes(std::span<const std::byte> data, std::size
         return scan;
     }
     const std::size_t marker = FindTitleMarker(data, track, std::max<std::size_t>(searchBlock, 1));
-    if (marker == NotFound || marker + 2 >= data.size()) {
+    if (marker == NotFound) {
         return scan;
     }
-    const std::size_t length = std::to_integer<std::size_t>(data[marker + 2]);
-    const std::size_t first = marker + 3;
-    scan.TitleBytes = data.subspan(first, std::min(length, data.size() - first));
+    // A length that the data cuts short or that runs on past four bytes gives no title;
+    // a title that the data cuts short gives what is there.
+    const std::optional<EventLength> length = VariableLength(data, marker + 2);
+    if (!length) {
+        return scan;
+    }
+    const std::size_t first = marker + 2 + length->bytes;
+    scan.TitleBytes = data.subspan(first, std::min(length->value, data.size() - first));
     return scan;
 }
 

@@ -54,11 +54,24 @@ inline std::optional<Scan> ScanMidiBytes(std::string_view data) {
             pos = 0;
         }
     }
-    if (pos == 0 || pos + 2 > data.size()) {
+    if (pos == 0) {
         return scan;
     }
-    const std::size_t length = byte(pos + 2);
-    scan.TitleBytes = std::string(data.substr(pos + 2, length)); // 0-based index of pos + 3
+    // The length from pos + 2 on: seven bits a byte, a byte of 128 or more meaning that
+    // another follows; no title when the data or the fourth byte ends it unfinished.
+    std::size_t length = 0;
+    std::size_t p = pos + 2;
+    while (true) {
+        if (p > data.size() || p > pos + 5) {
+            return scan;
+        }
+        length = length * 128 + byte(p) % 128;
+        if (byte(p) < 128) {
+            break;
+        }
+        p = p + 1;
+    }
+    scan.TitleBytes = std::string(data.substr(p, length)); // 0-based index of p + 1
     return scan;
 }
 

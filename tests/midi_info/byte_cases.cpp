@@ -25,6 +25,14 @@ std::string TrackStartWithFiller(std::size_t before) {
     return "MTrk" + Word32(0) + std::string(before + 1 - idAndLength, '\x40');
 }
 
+std::string Repeated(std::string_view text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) {
+        repeated += text;
+    }
+    return repeated;
+}
+
 std::string TwoHundredBytes() {
     std::string text;
     for (int i = 0; i < 200; ++i) {
@@ -38,6 +46,7 @@ std::string TwoHundredBytes() {
 std::vector<ByteCase> ByteCases() {
     const std::string long_text = TwoHundredBytes();
     const std::string kana_test = "\x83\x65\x83\x58\x83\x67"s; // テスト in CP932
+    const std::string kanji_pair = "\x8A\xBF\x8E\x9A"s;        // 漢字 in CP932
     return {
         {"NameBeforeTextGivesTheName",
          Format1 + Track(Name("The Name") + Text("A text") + EndOfTrack()) + Track(EndOfTrack()),
@@ -56,8 +65,25 @@ std::vector<ByteCase> ByteCases() {
          Format1 + "MTrk" + Word32(40) + "\x00\xFF\x01\x32"s + "Short", Words("Short")},
         {"LengthZeroGivesAnEmptyTitle", Format1 + Track(Text("") + Name("Not this") + EndOfTrack()),
          Words()},
-        {"TwoByteLengthIsReadAsOneByte", Format1 + Track(Text(long_text) + EndOfTrack()),
-         Words("H" + long_text.substr(0, 128))},
+        // A length is a variable-length number: seven bits a byte, a set high bit meaning
+        // that another byte follows, at most four bytes.
+        {"LongestOneByteLengthGivesTheWholeTitle",
+         Format1 + Track(Text(long_text.substr(0, 127)) + EndOfTrack()),
+         Words(long_text.substr(0, 127))},
+        {"TwoByteLengthGivesTheWholeLongTitle", Format1 + Track(Text(long_text) + EndOfTrack()),
+         Words(long_text)},
+        {"ShiftJisTitleOf128BytesIsDecodedWhole",
+         Format1 + Track(Name(Repeated(kanji_pair, 32)) + EndOfTrack()),
+         Words(Repeated("漢字", 32))},
+        {"FourByteLengthOfASmallNumberIsRead",
+         Format1 + Track("\x00\xFF\x03\x80\x80\x80\x05"s + "Hello" + EndOfTrack()), Words("Hello")},
+        {"TwoByteLengthPastTheEndGivesTheRemainingBytes",
+         Format1 + "MTrk" + Word32(140) + "\x00\xFF\x01\x81\x08"s + "Short", Words("Short")},
+        {"LengthCutByTheEndGivesNoTitle", Format1 + "MTrk" + Word32(5) + "\x00\xFF\x03\x81\x80"s,
+         Words()},
+        {"LengthRunningPastFourBytesGivesNoTitle",
+         Format1 + Track("\x00\xFF\x03\x80\x80\x80\x80\x05"s + "Hello" + Name("Not this")),
+         Words()},
         {"HeaderNotAtTheStartIsFound",
          std::string(128, '\x00') + Format1 + Track(Name("Wrapped") + EndOfTrack()),
          Words("Wrapped")},
