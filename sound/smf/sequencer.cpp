@@ -14,53 +14,120 @@ bool IsNote(const Event& event) {
 
 } // namespace
 
+namespace {
+
+bool IsSong(std::uintptr_t request) {
+    return request != 0 && (request & 3) == 0;
+}
+
+} // namespace
+
+Sequencer::~Sequencer() {
+    Discard(mailbox_.exchange(NoRequest));
+    FreeRetired();
+    std::unique_ptr<Playing> playing(playing_);
+}
+
 Sequencer::PlayId Sequencer::Play(std::shared_ptr<const Song> song, std::int64_t startTick,
                                   std::int32_t repeats) {
+    FreeRetired();
     auto playing = std::make_unique<Playing>();
     playing->song = std::move(song);
     playing->startFrame = playing->song->FrameAtTick(std::max<std::int64_t>(startTick, 0));
     playing->repeatsLeft = repeats;
-    std::unique_ptr<Playing> previous;
-    std::unique_ptr<Playing> finished;
-    std::lock_guard lock(mutex_);
-    finished = std::move(finished_);
     playing->id = ++lastId_;
-    previous = std::exchange(playing_, std::move(playing));
+    lastStopped_ = false;
+    // A song the audio thread has not taken yet is replaced before it starts.
+    Discard(TakeBackRequest());
+    Post(reinterpret_cast<Request>(playing.release()));
     return lastId_;
 }
 
 void Sequencer::Stop(PlayId id) {
-    std::unique_ptr<Playing> previous;
-    std::unique_ptr<Playing> finished;
-    std::lock_guard lock(mutex_);
-    finished = std::move(finished_);
-    if (playing_ && playing_->id == id) {
-        previous = std::move(playing_);
+    FreeRetired();
+    Request pending = TakeBackRequest();
+    if (IsSong(pending)) {
+        // Stopping a song before it started stops what it would have replaced too.
+        if (reinterpret_cast<Playing*>(pending)->id == id) {
+            Discard(pending);
+            pending = StopAllRequest;
+            lastStopped_ = true;
+        }
+    } else if (id == lastId_ && !lastStopped_) {
+        // Only the last song started can still be playing.
+        if (pending != StopAllRequest)
+            pending = StopIfRequest(id);
+        lastStopped_ = true;
+    }
+    if (pending != NoRequest)
+        Post(pending);
+}
+
+void Sequencer::StopAll() {
+    FreeRetired();
+    Discard(TakeBackRequest());
+    lastStopped_ = true;
+    Post(StopAllRequest);
+}
+
+bool Sequencer::IsPlaying(PlayId id) const {
+    return id == lastId_ && !lastStopped_ && endedId_.load(std::memory_order_acquire) != id;
+}
+
+Sequencer::Request Sequencer::TakeBackRequest() {
+    return mailbox_.exchange(NoRequest, std::memory_order_acq_rel);
+}
+
+void Sequencer::Post(Request request) {
+    // The audio thread only ever empties the mailbox, so nothing is overwritten.
+    mailbox_.store(request, std::memory_order_release);
+}
+
+void Sequencer::Discard(Request request) {
+    if (IsSong(request))
+        std::unique_ptr<Playing> discarded(reinterpret_cast<Playing*>(request));
+}
+
+void Sequencer::FreeRetired() {
+    const std::size_t written = retiredWritten_.load(std::memory_order_acquire);
+    std::size_t read = retiredRead_.load(std::memory_order_relaxed);
+    for (; read != written; ++read)
+        std::unique_ptr<Playing> freed(
+            retired_[read % RetiredSlots].load(std::memory_order_relaxed));
+    retiredRead_.store(read, std::memory_order_release);
+}
+
+void Sequencer::TakeRequest() {
+    const Request request = mailbox_.exchange(NoRequest, std::memory_order_acq_rel);
+    if (request == NoRequest)
+        return;
+    if (IsSong(request)) {
+        Retire(std::exchange(playing_, reinterpret_cast<Playing*>(request)));
+        return;
+    }
+    // A song stopped by its id may have ended on its own meanwhile: then nothing is silenced.
+    if (request == StopAllRequest || (playing_ && StopIfRequest(playing_->id) == request)) {
+        Retire(std::exchange(playing_, nullptr));
         silenceRequested_ = true;
     }
 }
 
-void Sequencer::StopAll() {
-    std::unique_ptr<Playing> previous;
-    std::unique_ptr<Playing> finished;
-    std::lock_guard lock(mutex_);
-    finished = std::move(finished_);
-    previous = std::move(playing_);
-    silenceRequested_ = true;
+void Sequencer::Retire(Playing* playing) {
+    if (!playing)
+        return;
+    const std::size_t written = retiredWritten_.load(std::memory_order_relaxed);
+    const std::size_t read = retiredRead_.load(std::memory_order_acquire);
+    if (written - read == RetiredSlots) {
+        // Cannot happen: the event thread empties the ring before each request,
+        // and each request retires at most two songs. Freeing here is the lesser harm.
+        std::unique_ptr<Playing> freed(playing);
+        return;
+    }
+    retired_[written % RetiredSlots].store(playing, std::memory_order_relaxed);
+    retiredWritten_.store(written + 1, std::memory_order_release);
 }
 
-bool Sequencer::IsPlaying(PlayId id) const {
-    std::lock_guard lock(mutex_);
-    return playing_ && playing_->id == id;
-}
-
-std::int64_t Sequencer::Clock() const {
-    std::lock_guard lock(mutex_);
-    return clock_;
-}
-
-void Sequencer::Render(float* left, float* right, int frames) {
-    std::lock_guard lock(mutex_);
+void Sequencer::Render(float* left, float* right, int frames) noexcept {
     while (frames > 0) {
         if (blockUsed_ == BlockFrames)
             RenderBlock();
@@ -75,6 +142,7 @@ void Sequencer::Render(float* left, float* right, int frames) {
 }
 
 void Sequencer::RenderBlock() {
+    TakeRequest();
     if (silenceRequested_) {
         port_.Silence();
         silenceRequested_ = false;
@@ -82,9 +150,9 @@ void Sequencer::RenderBlock() {
     if (playing_ && !playing_->started)
         Begin(*playing_);
     if (playing_)
-        Dispatch(clock_ + BlockFrames);
+        Dispatch(clock_.load(std::memory_order_relaxed) + BlockFrames);
     port_.RenderBlock(blockLeft_, blockRight_);
-    clock_ += BlockFrames;
+    clock_.store(clock_.load(std::memory_order_relaxed) + BlockFrames, std::memory_order_release);
     blockUsed_ = 0;
 }
 
@@ -95,7 +163,7 @@ void Sequencer::Begin(Playing& playing) {
     port_.Silence();
     const auto& song = *playing.song;
     playing.started = true;
-    playing.passOrigin = clock_ - playing.startFrame;
+    playing.passOrigin = clock_.load(std::memory_order_relaxed) - playing.startFrame;
     auto first =
         std::lower_bound(song.events.begin(), song.events.end(), playing.startFrame,
                          [](const Event& e, std::int64_t frame) { return e.frame < frame; });
@@ -127,9 +195,10 @@ void Sequencer::Dispatch(std::int64_t blockEnd) {
             return;
         if (playing.repeatsLeft == 0) {
             port_.ReleaseAll();
-            // Dropped on the event thread's next call, not here: freeing a song
+            // Freed on the event thread's next call, not here: freeing a song
             // has no place in the audio thread.
-            finished_ = std::move(playing_);
+            endedId_.store(playing.id, std::memory_order_release);
+            Retire(std::exchange(playing_, nullptr));
             return;
         }
         if (playing.repeatsLeft > 0)

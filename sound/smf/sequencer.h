@@ -2,9 +2,10 @@
 
 #include "smf_song.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 
 namespace Smf {
@@ -31,13 +32,17 @@ public:
 
 // Plays one song at a time into a SynthPort, on the clock of the frames it
 // renders: the event thread hands songs over with Play and Stop, the audio
-// thread calls Render, and neither waits on the other for more than the
-// rendering of one buffer.
+// thread calls Render. Neither ever waits for the other: requests pass through
+// a one-slot mailbox the audio thread empties at each block, and songs it is
+// done with go back through a small ring to be freed on the event thread.
 class Sequencer {
 public:
     using PlayId = std::uint64_t;
 
     explicit Sequencer(SynthPort& port) : port_(port) {}
+    Sequencer(const Sequencer&) = delete;
+    Sequencer& operator=(const Sequencer&) = delete;
+    ~Sequencer(); // after the audio thread has stopped rendering
 
     // Starts `song` at the next block, from `startTick`; when it ends it plays
     // `repeats` more times from its beginning, each pass right where the last
@@ -50,9 +55,9 @@ public:
     bool IsPlaying(PlayId id) const;
 
     // Audio thread: renders `frames` frames into the two channels.
-    void Render(float* left, float* right, int frames);
+    void Render(float* left, float* right, int frames) noexcept;
     // Frames rendered so far.
-    std::int64_t Clock() const;
+    std::int64_t Clock() const { return clock_.load(std::memory_order_acquire); }
 
 private:
     struct Playing {
@@ -65,18 +70,44 @@ private:
         std::size_t next = 0;        // next event of the pass
     };
 
+    // The mailbox holds a Playing* to start, or one of these, tagged in the
+    // low bits a Playing* never has.
+    using Request = std::uintptr_t;
+    static constexpr Request NoRequest = 0;
+    static constexpr Request StopAllRequest = 1;
+    static Request StopIfRequest(PlayId id) { return static_cast<Request>(id << 2 | 2); }
+
+    // Event thread.
+    Request TakeBackRequest();
+    void Post(Request request);
+    void FreeRetired();
+    static void Discard(Request request);
+
+    // Audio thread.
+    void TakeRequest();
+    void Retire(Playing* playing);
     void Begin(Playing& playing);
     void Dispatch(std::int64_t blockEnd);
     void RenderBlock();
 
     SynthPort& port_;
-    mutable std::mutex mutex_;
-    // Everything below is guarded by mutex_.
-    std::unique_ptr<Playing> playing_;
-    std::unique_ptr<Playing> finished_; // a song that ended, freed by the event thread
+
+    std::atomic<Request> mailbox_{NoRequest};
+    static constexpr std::size_t RetiredSlots = 16;
+    std::array<std::atomic<Playing*>, RetiredSlots> retired_{};
+    std::atomic<std::size_t> retiredWritten_{0}; // by the audio thread
+    std::atomic<std::size_t> retiredRead_{0};    // by the event thread
+    std::atomic<PlayId> endedId_{0};             // the last song that ended on its own
+    std::atomic<std::int64_t> clock_{0};
+
+    // Event thread only.
     PlayId lastId_ = 0;
+    bool lastStopped_ = false;
+
+    // Audio thread only.
+    Playing* playing_ = nullptr;
+    Playing* unretired_ = nullptr; // waiting for room in the ring
     bool silenceRequested_ = false;
-    std::int64_t clock_ = 0;
     float blockLeft_[BlockFrames] = {};
     float blockRight_[BlockFrames] = {};
     int blockUsed_ = BlockFrames;
