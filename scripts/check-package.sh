@@ -33,7 +33,7 @@ installed_files() {
 }
 
 echo "== Installing $(basename "$deb")"
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-remove --reinstall "$deb"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-remove --reinstall "$deb"
 status=$(dpkg-query -W -f='${db:Status-Status} ${Version}' kestrova 2>/dev/null || true)
 [ "$status" = "installed $version" ] || fail "dpkg says '$status', not 'installed $version'"
 
@@ -94,7 +94,7 @@ program_pid=
 stop_x_server
 
 echo "== Removing it"
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get remove -y kestrova
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y kestrova
 status=$(dpkg-query -W -f='${db:Status-Status}' kestrova 2>/dev/null || true)
 case $status in
 "" | not-installed | config-files) echo "dpkg: ${status:-unknown package}" ;;
