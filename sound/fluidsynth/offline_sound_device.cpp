@@ -47,7 +47,7 @@ OfflineSoundDevice::OfflineSoundDevice(const std::string& wavPath) {
     if (!file_)
         throw MusicService::Error("cannot create " + wavPath + ": " + std::strerror(errno));
     auto header = WavHeader(0);
-    std::fwrite(header.data(), 1, header.size(), file_);
+    NoteFailure(std::fwrite(header.data(), 1, header.size(), file_) != header.size());
 }
 
 OfflineSoundDevice::~OfflineSoundDevice() {
@@ -77,17 +77,25 @@ void OfflineSoundDevice::Write(const std::vector<float>& interleaved) {
     }
     std::size_t room = MaxDataBytes - std::min<std::uint64_t>(dataBytes_, MaxDataBytes);
     std::size_t count = std::min(bytes.size(), room);
-    dataBytes_ += std::fwrite(bytes.data(), 1, count, file_);
+    const std::size_t written = std::fwrite(bytes.data(), 1, count, file_);
+    dataBytes_ += written;
+    NoteFailure(written != count);
 }
 
 void OfflineSoundDevice::Finish() {
     if (!file_)
         return;
     auto header = WavHeader(static_cast<std::uint32_t>(dataBytes_));
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(header.data(), 1, header.size(), file_);
-    std::fclose(file_);
+    NoteFailure(std::fseek(file_, 0, SEEK_SET) != 0);
+    NoteFailure(std::fwrite(header.data(), 1, header.size(), file_) != header.size());
+    // Buffered writes fail only now on a full disk.
+    NoteFailure(std::fclose(file_) != 0);
     file_ = nullptr;
+}
+
+void OfflineSoundDevice::NoteFailure(bool failed) {
+    if (failed && writeFailure_.empty())
+        writeFailure_ = errno != 0 ? std::strerror(errno) : "the file could not be written";
 }
 
 } // namespace FluidSynthService

@@ -25,14 +25,19 @@ public:
 
     // Renders the next `frames` frames; returns them interleaved left, right.
     std::vector<float> Render(int frames);
-    // Completes the WAV file's header; rendering after it is not written.
+    // Completes the WAV file's header and closes it; rendering after it is not written.
     void Finish();
+    // Why the WAV file could not be written whole, or "" while all is well.
+    const std::string& WriteFailure() const { return writeFailure_; }
 
 private:
     void Write(const std::vector<float>& interleaved);
+    // Keeps the first failure's reason: the one a person can act on.
+    void NoteFailure(bool failed);
 
     std::FILE* file_ = nullptr;
     std::uint64_t dataBytes_ = 0;
+    std::string writeFailure_;
 };
 
 } // namespace FluidSynthService

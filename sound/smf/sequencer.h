@@ -106,7 +106,6 @@ private:
 
     // Audio thread only.
     Playing* playing_ = nullptr;
-    Playing* unretired_ = nullptr; // waiting for room in the ring
     bool silenceRequested_ = false;
     float blockLeft_[BlockFrames] = {};
     float blockRight_[BlockFrames] = {};

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # render_tool_test.sh RENDER
-# The render tool from the outside: its version, usage errors, a refused file, and
-# the WAV files it writes for a song, with repeats, a length and a volume.
+# The render tool from the outside: its version, usage errors, a refused file, the
+# WAV files it writes for a song, with repeats, a length and a volume, and a full disk.
 set -euo pipefail
 render=$1
 work=$(mktemp -d /tmp/kestrova-render.XXXXXX)
@@ -64,5 +64,19 @@ expect_status 0 "$render" "$work/note.mid" "$work/quiet.wav" --seconds 1 --volum
 awk -v l="$(rms "$work/loud.wav")" -v q="$(rms "$work/quiet.wav")" \
     'BEGIN { d = 20 * log(q / l) / log(10); exit !(d > -6.5 && d < -5.5) }' ||
     fail "--volume -600 did not lower the level by 6 dB"
+
+# A full disk: every write is checked; the tool says so in one line, exits 1 and
+# leaves no half-written WAV file behind.
+status=0
+(trap '' XFSZ && ulimit -f 64 && exec "$render" "$work/note.mid" "$work/full.wav" --seconds 5) \
+    >"$work/out" 2>"$work/err" || status=$?
+[ "$status" = 1 ] || fail "a write past the file size limit exited $status, not 1"
+[ "$(grep -c "cannot write $work/full.wav" "$work/err")" = 1 ] ||
+    fail "a failed write was not reported in one line: $(cat "$work/err")"
+[ ! -e "$work/full.wav" ] || fail "a failed render left its partial WAV file"
+# A device in the WAV file's place is written to, and never removed.
+expect_status 1 "$render" "$work/note.mid" /dev/full --seconds 1
+grep -q "No space left on device" "$work/err" || fail "writing to /dev/full was not reported"
+[ -c /dev/full ] || fail "/dev/full is gone"
 
 [ "$failures" = 0 ]

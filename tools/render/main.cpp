@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace {
 
@@ -127,68 +128,73 @@ bool IsQuiet(const std::vector<float>& samples) {
                        [](float s) { return std::fabs(s) < QuietLevel; });
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::string problem;
-    auto arguments = ParseArguments(argc, argv, problem);
-    if (!arguments)
-        return Usage(problem);
-    if (arguments->version) {
-        std::cout << "kestrova-render " << KestrovaVersion << "\n";
-        return 0;
+// The WAV file this run created, removed again unless the render succeeds, so
+// that no half-written file is left behind. Only a regular file is removed:
+// the name may stand for a device such as /dev/null.
+class CreatedWav {
+public:
+    explicit CreatedWav(std::string path) : path_(std::move(path)) {}
+    CreatedWav(const CreatedWav&) = delete;
+    CreatedWav& operator=(const CreatedWav&) = delete;
+    ~CreatedWav() {
+        struct stat info {};
+        if (!kept_ && ::lstat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            std::remove(path_.c_str());
     }
+    void Keep() { kept_ = true; }
 
+private:
+    std::string path_;
+    bool kept_ = false;
+};
+
+int Fail(const std::string& reason) {
+    std::cerr << "kestrova-render: " << reason << "\n";
+    return 1;
+}
+
+int Render(const Arguments& arguments) {
     // The song reader says why a file is refused, and how long a song lasts,
     // before the sound module plays it.
     std::int64_t length = 0;
     try {
-        length = Smf::ReadSongFile(arguments->file).lengthFrames;
+        length = Smf::ReadSongFile(arguments.file).lengthFrames;
     } catch (const Smf::ReadError& error) {
-        std::cerr << "kestrova-render: " << arguments->file << ": " << error.what() << "\n";
-        return 1;
+        return Fail(arguments.file + ": " + error.what());
     }
 
-    std::shared_ptr<FluidSynthService::OfflineRoot> offline;
-    try {
-        offline = FluidSynthService::CreateOfflineRoot(arguments->wav);
-    } catch (const MusicService::Error& error) {
-        std::cerr << "kestrova-render: " << error.what() << "\n";
-        return 1;
-    }
+    auto offline = FluidSynthService::CreateOfflineRoot(arguments.wav);
     StandardErrorBoxes boxes;
     Dx7DSndSupport sound([&] { return offline; }, boxes);
-    if (!sound.InitDirectSound(0, 2) || !sound.InitDirectMusic())
+    const bool soundReady = sound.InitDirectSound(0, 2);
+    std::optional<CreatedWav> wav;
+    if (offline->Device())
+        wav.emplace(arguments.wav);
+    if (!soundReady || !sound.InitDirectMusic())
         return 1;
 
-    SongHandle song = sound.LoadMusic(arguments->file);
-    if (song.IsEmpty()) {
-        std::cerr << "kestrova-render: " << arguments->file
-                  << ": the file changed while it was read\n";
-        sound.ReleaseDirectMusic();
-        sound.ReleaseDirectSound();
-        offline->Device()->Finish();
-        std::remove(arguments->wav.c_str());
-        return 1;
-    }
-    sound.SetMusicVolume(arguments->volume);
-    sound.PlayMusic(song, arguments->repeats);
+    SongHandle song = sound.LoadMusic(arguments.file);
+    if (song.IsEmpty())
+        return Fail(arguments.file + ": the file changed while it was read");
+    sound.SetMusicVolume(arguments.volume);
+    sound.PlayMusic(song, arguments.repeats);
 
     auto device = offline->Device();
     std::int64_t frames;
-    bool untilQuiet = !arguments->seconds;
-    if (arguments->seconds) {
-        frames = std::llround(*arguments->seconds * Smf::SampleRate);
+    bool untilQuiet = !arguments.seconds;
+    if (arguments.seconds) {
+        frames = std::llround(*arguments.seconds * Smf::SampleRate);
     } else {
-        std::int64_t passes = arguments->repeats < 0 ? 2 : std::int64_t{arguments->repeats} + 1;
+        std::int64_t passes = arguments.repeats < 0 ? 2 : std::int64_t{arguments.repeats} + 1;
         frames = length * passes;
     }
     // Past what a WAV file holds, the rest would be lost anyway.
     frames = std::min(frames, FluidSynthService::OfflineSoundDevice::MaxWavFrames);
-    for (std::int64_t done = 0; done < frames; done += ChunkFrames)
+    for (std::int64_t done = 0; done < frames && device->WriteFailure().empty();
+         done += ChunkFrames)
         device->Render(static_cast<int>(std::min<std::int64_t>(ChunkFrames, frames - done)));
-    if (untilQuiet) {
-        if (arguments->repeats < 0)
+    if (untilQuiet && device->WriteFailure().empty()) {
+        if (arguments.repeats < 0)
             sound.StopMusic(song);
         else
             for (int tail = 0; tail < MaxTailFrames && !IsQuiet(device->Render(QuietFrames));
@@ -200,5 +206,27 @@ int main(int argc, char** argv) {
     sound.ReleaseDirectMusic();
     sound.ReleaseDirectSound();
     device->Finish();
+    if (!device->WriteFailure().empty())
+        return Fail("cannot write " + arguments.wav + ": " + device->WriteFailure());
+    if (wav)
+        wav->Keep();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string problem;
+    auto arguments = ParseArguments(argc, argv, problem);
+    if (!arguments)
+        return Usage(problem);
+    if (arguments->version) {
+        std::cout << "kestrova-render " << KestrovaVersion << "\n";
+        return 0;
+    }
+    try {
+        return Render(*arguments);
+    } catch (const std::exception& error) {
+        return Fail(error.what());
+    }
 }
