@@ -204,19 +204,30 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string DecodeInFirstKnownCodePage(std::string_view bytes,
+                                       const std::vector<std::string>& codePages) {
+    for (const std::string& codePage : codePages) {
+        if (const Converter converter = OpenToUtf8(codePage)) {
+            return Convert(converter.get(), bytes);
+        }
+    }
+    // No converter at all: even bytes below 0x80 may be the second halves of
+    // double-byte characters, so no byte can be read for sure.
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out += Replacement;
+    }
+    return out;
+}
+
 std::string DecodeTitle(std::string_view bytes, std::string_view locale) {
     if (IsValidUtf8(bytes)) {
         return std::string(bytes);
     }
-    Converter converter = OpenToUtf8(CodePageForLocale(locale));
-    if (!converter) {
-        // A codeset this system's iconv does not know: fall back on the language.
-        converter = OpenToUtf8(std::string(CodePageForLanguage(SplitLocale(locale))));
-    }
-    if (!converter) {
-        converter = OpenToUtf8(std::string(OwnCodePage));
-    }
-    return Convert(converter.get(), bytes);
+    // A codeset this system's iconv does not know falls back on the language's code page.
+    return DecodeInFirstKnownCodePage(bytes, {CodePageForLocale(locale),
+                                              std::string(CodePageForLanguage(SplitLocale(locale))),
+                                              std::string(OwnCodePage)});
 }
 
 } // namespace Module1

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Module1 {
 
@@ -20,5 +21,10 @@ bool IsValidUtf8(std::string_view bytes);
 // Title bytes as UTF-8: valid UTF-8 as it is, anything else read in the locale's code
 // page, each byte that the code page cannot decode giving U+FFFD. Zero bytes are kept.
 std::string DecodeTitle(std::string_view bytes, std::string_view locale);
+
+// Bytes read in the first of `codePages` this system's iconv knows. When it knows
+// none, every byte gives U+FFFD.
+std::string DecodeInFirstKnownCodePage(std::string_view bytes,
+                                       const std::vector<std::string>& codePages);
 
 } // namespace Module1

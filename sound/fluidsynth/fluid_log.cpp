@@ -1,21 +1,22 @@
 #include "fluid_log.h"
 
+#include <cstdio>
 #include <fluidsynth.h>
 #include <mutex>
-#include <utility>
 
 namespace FluidSynthService {
 
 namespace {
 
-thread_local std::string lastError;
+// A fixed buffer: FluidSynth may log on the audio thread, which must not allocate.
+thread_local char lastError[512];
 
-void KeepError(int, const char* message, void*) {
+void KeepError(int, const char* message, void*) noexcept {
     if (message)
-        lastError = message;
+        std::snprintf(lastError, sizeof lastError, "%s", message);
 }
 
-void Drop(int, const char*, void*) {}
+void Drop(int, const char*, void*) noexcept {}
 
 } // namespace
 
@@ -31,7 +32,9 @@ void CaptureFluidLog() {
 }
 
 std::string TakeFluidError() {
-    return std::exchange(lastError, std::string());
+    std::string error(lastError);
+    lastError[0] = '\0';
+    return error;
 }
 
 } // namespace FluidSynthService

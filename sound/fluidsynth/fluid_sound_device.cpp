@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 namespace FluidSynthService {
 
@@ -12,25 +13,34 @@ void FluidSoundDevice::SetCooperativeLevel(MusicService::WindowHandle, std::int3
 }
 
 void FluidSoundDevice::Attach(std::shared_ptr<AudioSource> source) {
-    std::lock_guard lock(mutex_);
-    source_ = std::move(source);
+    if (owned_)
+        Detach(owned_.get());
+    owned_ = std::move(source);
+    source_.store(owned_.get());
 }
 
 void FluidSoundDevice::Detach(const AudioSource* source) {
-    std::shared_ptr<AudioSource> detached;
-    std::lock_guard lock(mutex_);
-    if (source_.get() == source)
-        detached = std::move(source_);
+    if (!owned_ || owned_.get() != source)
+        return;
+    // The rendering thread announces a render before it looks at the source,
+    // and this thread withdraws the source before it looks at the rendering
+    // thread (both sequentially consistent): a render that still saw the
+    // source is seen here, and waited for.
+    source_.store(nullptr);
+    while (rendering_.load())
+        std::this_thread::yield();
+    owned_.reset();
 }
 
-void FluidSoundDevice::RenderAttached(float* left, float* right, int frames) {
-    std::lock_guard lock(mutex_);
-    if (source_) {
-        source_->Render(left, right, frames);
+void FluidSoundDevice::RenderAttached(float* left, float* right, int frames) noexcept {
+    rendering_.store(true);
+    if (AudioSource* source = source_.load()) {
+        source->Render(left, right, frames);
     } else {
         std::fill_n(left, frames, 0.0f);
         std::fill_n(right, frames, 0.0f);
     }
+    rendering_.store(false);
 }
 
 } // namespace FluidSynthService

@@ -2,8 +2,8 @@
 
 #include "sound/music_service.h"
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 
 namespace FluidSynthService {
 
@@ -25,12 +25,14 @@ public:
     void Detach(const AudioSource* source);
 
 protected:
-    // Rendering thread.
-    void RenderAttached(float* left, float* right, int frames);
+    // Rendering thread. Never waits: the event thread is the one that waits,
+    // in Detach, for a render under way to end.
+    void RenderAttached(float* left, float* right, int frames) noexcept;
 
 private:
-    std::mutex mutex_; // held while the attached source renders
-    std::shared_ptr<AudioSource> source_;
+    std::shared_ptr<AudioSource> owned_; // event thread
+    std::atomic<AudioSource*> source_{nullptr};
+    std::atomic<bool> rendering_{false};
 };
 
 } // namespace FluidSynthService

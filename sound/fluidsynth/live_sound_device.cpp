@@ -109,7 +109,7 @@ void LiveSoundDevice::SdlAudio::Quit() {
 }
 
 int LiveSoundDevice::Callback(void* data, int frames, int effectCount, float* effects[],
-                              int outCount, float* out[]) {
+                              int outCount, float* out[]) noexcept {
     for (int i = 0; i < effectCount; ++i)
         std::fill_n(effects[i], frames, 0.0f);
     for (int i = 2; i < outCount; ++i)

@@ -16,7 +16,7 @@ public:
 
 private:
     static int Callback(void* data, int frames, int effectCount, float* effects[], int outCount,
-                        float* out[]);
+                        float* out[]) noexcept;
 
     // SDL2 output needs SDL's audio set up by its user, for as long as it plays.
     class SdlAudio {

@@ -177,6 +177,18 @@ private:
     std::vector<std::optional<std::string>> saved_;
 };
 
+// The first code page iconv knows decodes; with none known, nothing crashes and
+// each byte gives U+FFFD.
+TEST(DecodeInFirstKnownCodePage, SkipsUnknownCodePagesAndWithNoneReplacesEachByte) {
+    const std::string bytes = "A" + KanaTestSjis + "\0Z"s;
+    EXPECT_EQ(Module1::DecodeInFirstKnownCodePage(bytes, {"NO-SUCH-CODEPAGE", "CP932"}),
+              "Aテスト\0Z"s);
+    EXPECT_EQ(Module1::DecodeInFirstKnownCodePage(bytes, {"NO-SUCH-CODEPAGE"}),
+              "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"s);
+    EXPECT_EQ(Module1::DecodeInFirstKnownCodePage(bytes, {}),
+              "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"s);
+}
+
 TEST(LocaleFromEnvironment, TakesLcAllThenLcCtypeThenLang) {
     const ScopedEnvironment environment;
     EXPECT_EQ(LocaleFromEnvironment(), "");
