@@ -2,7 +2,7 @@
 // each beside a baseline that reads the same file with one read() and searches it
 // with one memmem() for the title's marker.
 
-#include "midi_info/midi_builder.h"
+#include "support/midi_builder.h"
 #include "midi_info/read_midi_info.h"
 
 #include <benchmark/benchmark.h>

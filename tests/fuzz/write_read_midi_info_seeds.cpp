@@ -1,7 +1,7 @@
 // Writes the reader's byte fixtures as the fuzz targets' seeds:
 // write_read_midi_info_seeds DIR
 
-#include "midi_info/byte_cases.h"
+#include "support/byte_cases.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "midi_info/print_midi_info.h"
+#include "print_midi_info.h"
 #include "midi_info/read_midi_info.h"
 #include "midi_info/title_decoding.h"
 

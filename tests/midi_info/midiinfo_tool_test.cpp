@@ -1,7 +1,7 @@
 // The command-line companion run as a user runs it.
 
-#include "midi_info/midi_builder.h"
-#include "midi_info/temp_dir.h"
+#include "support/midi_builder.h"
+#include "temp_dir.h"
 
 #include <fcntl.h>
 #include <fstream>

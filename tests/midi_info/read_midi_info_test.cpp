@@ -1,9 +1,9 @@
-#include "midi_info/byte_cases.h"
-#include "midi_info/midi_builder.h"
+#include "support/byte_cases.h"
+#include "support/midi_builder.h"
 #include "midi_info/midi_scan.h"
-#include "midi_info/print_midi_info.h"
+#include "print_midi_info.h"
 #include "midi_info/read_midi_info.h"
-#include "midi_info/temp_dir.h"
+#include "temp_dir.h"
 
 #include <algorithm>
 #include <cstddef>

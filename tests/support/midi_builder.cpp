@@ -1,4 +1,4 @@
-#include "midi_info/midi_builder.h"
+#include "support/midi_builder.h"
 
 namespace midi_builder {
 

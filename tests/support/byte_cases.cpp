@@ -1,6 +1,6 @@
-#include "midi_info/byte_cases.h"
+#include "support/byte_cases.h"
 
-#include "midi_info/midi_builder.h"
+#include "support/midi_builder.h"
 
 using namespace midi_builder;
 using Module1::MidiInfo;
