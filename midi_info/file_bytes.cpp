@@ -1,6 +1,5 @@
 #include "midi_info/file_bytes.h"
 
-#include <limits>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -26,7 +25,7 @@ bool IsVisibleFile(const std::string& path) {
 std::optional<FileBytes> ReadVisibleFile(const std::string& path) {
     if (IsDotName(path))
         return std::nullopt;
-    return WholeFile::ReadRegularFile(path, std::numeric_limits<std::size_t>::max()).bytes;
+    return WholeFile::ReadRegularFileStart(path, TitleSearchBytes).bytes;
 }
 
 } // namespace Module1

@@ -13,8 +13,12 @@ using WholeFile::FileBytes;
 // dot: what the file list would show as a plain, visible file. Nothing is opened.
 bool IsVisibleFile(const std::string& path);
 
-// The bytes of the visible file at path, the file closed again; nothing when it is not
-// a visible file or cannot be opened or read.
+// How much of a file the title is sought in: a file's header and first track, where
+// the title is, come first, and a huge file, or one on a slow mount, is never read whole.
+inline constexpr std::size_t TitleSearchBytes = 1024 * 1024;
+
+// The first TitleSearchBytes of the visible file at path, the file closed again;
+// nothing when it is not a visible file or cannot be opened or read.
 std::optional<FileBytes> ReadVisibleFile(const std::string& path);
 
 } // namespace Module1

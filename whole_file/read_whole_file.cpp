@@ -2,6 +2,7 @@
 
 #include "whole_file/file_descriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -33,9 +34,9 @@ std::optional<std::size_t> ReadFully(int fd, std::byte* buffer, std::size_t size
     return done;
 }
 
-} // namespace
+enum class Larger { Refused, Cut };
 
-ReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+ReadResult Read(const std::string& path, std::size_t maxBytes, Larger larger) {
     // A zero byte would cut the name short at the system call and name another file.
     if (path.find('\0') != std::string::npos)
         return Failed(Failure::CannotOpen, ENOENT);
@@ -44,7 +45,7 @@ ReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes) {
         return Failed(Failure::CannotOpen, errno);
     if (!S_ISREG(named.st_mode))
         return Failed(Failure::NotRegular);
-    if (static_cast<std::uint64_t>(named.st_size) > maxBytes)
+    if (larger == Larger::Refused && static_cast<std::uint64_t>(named.st_size) > maxBytes)
         return Failed(Failure::TooLarge);
 
     // O_NONBLOCK: should the name have become a FIFO since the check, opening it
@@ -57,10 +58,12 @@ ReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes) {
         return Failed(Failure::CannotRead, errno);
     if (!S_ISREG(opened.st_mode))
         return Failed(Failure::NotRegular);
-    if (opened.st_size < 0 || static_cast<std::uint64_t>(opened.st_size) > maxBytes)
+    if (opened.st_size < 0 ||
+        (larger == Larger::Refused && static_cast<std::uint64_t>(opened.st_size) > maxBytes))
         return Failed(Failure::TooLarge);
 
-    const auto size = static_cast<std::size_t>(opened.st_size);
+    const auto size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(opened.st_size), maxBytes));
     std::unique_ptr<std::byte[]> buffer;
     try {
         buffer = std::make_unique_for_overwrite<std::byte[]>(size);
@@ -71,6 +74,16 @@ ReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes) {
     if (!read)
         return Failed(Failure::CannotRead, errno);
     return {FileBytes(std::move(buffer), *read), Failure::CannotOpen, 0};
+}
+
+} // namespace
+
+ReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+    return Read(path, maxBytes, Larger::Refused);
+}
+
+ReadResult ReadRegularFileStart(const std::string& path, std::size_t maxBytes) {
+    return Read(path, maxBytes, Larger::Cut);
 }
 
 std::string Describe(Failure failure, int error) {

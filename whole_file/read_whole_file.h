@@ -49,6 +49,9 @@ struct ReadResult {
 // grows gives the size it had when opened.
 ReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes);
 
+// The same, but a larger file gives its first maxBytes instead of TooLarge.
+ReadResult ReadRegularFileStart(const std::string& path, std::size_t maxBytes);
+
 // What went wrong, in words for a person: "is not a regular file", "Permission denied".
 std::string Describe(Failure failure, int error);
 

@@ -1,8 +1,9 @@
+#include "midi_info/file_bytes.h"
+#include "midi_info/midi_scan.h"
+#include "midi_info/read_midi_info.h"
+#include "print_midi_info.h"
 #include "support/byte_cases.h"
 #include "support/midi_builder.h"
-#include "midi_info/midi_scan.h"
-#include "print_midi_info.h"
-#include "midi_info/read_midi_info.h"
 #include "temp_dir.h"
 
 #include <algorithm>
@@ -173,6 +174,22 @@ TEST(ReadMidiInfo, FileThatCannotBeOpenedGivesTheEmptyRecord) {
     fs::permissions(open, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_TRUE(HoldsWithoutPrivileges([&] { return ReadMidiInfo(open, "C") == Song; }));
     EXPECT_TRUE(HoldsWithoutPrivileges([&] { return ReadMidiInfo(locked, "C") == MidiInfo{}; }));
+}
+
+// The title is sought in the first MiB only: a sparse gigabyte file is read at
+// once, and a title past the first MiB is not looked for.
+TEST(ReadMidiInfo, ReadsNoMoreThanTheStartOfAHugeFile) {
+    const TempDir dir;
+    const std::string huge = dir.Write("huge.mid", SongBytes);
+    fs::resize_file(huge, std::uintmax_t{1} << 30);
+    EXPECT_EQ(ReadMidiInfo(huge, "C"), Song);
+
+    namespace mb = midi_builder;
+    const std::string late =
+        mb::Header(0, 1, 96) +
+        mb::Track(mb::Notes(Module1::TitleSearchBytes / 8) + mb::Name("Late") + mb::EndOfTrack());
+    ASSERT_GT(late.size(), Module1::TitleSearchBytes);
+    EXPECT_EQ(ReadMidiInfo(dir.Write("late.mid", late), "C").Title, "");
 }
 
 TEST(ReadMidiInfo, UsesTheLocaleOfTheEnvironmentForAnAsciiTitle) {

@@ -85,6 +85,14 @@ TEST(ReadRegularFile, ReadsAFileUpToTheLimitWhole) {
     }
 }
 
+TEST(ReadRegularFileStart, GivesTheFirstBytesOfALargerFile) {
+    Folder folder;
+    const auto result = WholeFile::ReadRegularFileStart(folder.Write("big.mid", Limit * 3), Limit);
+    ASSERT_TRUE(result.bytes);
+    EXPECT_EQ(result.bytes->Bytes().size(), Limit);
+    EXPECT_FALSE(WholeFile::ReadRegularFileStart("/dev/zero", Limit).bytes);
+}
+
 TEST(ReadRegularFile, NeverGivesSuccessAsTheReasonForAFailure) {
     EXPECT_EQ(WholeFile::Describe(Failure::CannotRead, 0), "cannot be read");
     EXPECT_EQ(WholeFile::Describe(Failure::CannotRead, EIO), "Input/output error");
