@@ -106,7 +106,8 @@ void FluidPerformance::CloseDown() {
     device_->Detach(engine_.get());
     engine_.reset();
     device_.reset();
-    pinCounts_.clear();
+    requests_.clear();
+    pins_.clear();
 }
 
 void FluidPerformance::SetMasterVolume(std::int32_t volume) {
@@ -119,10 +120,15 @@ void FluidPerformance::SetMasterVolume(std::int32_t volume) {
 }
 
 void FluidPerformance::PinPresets(const std::vector<Preset>& presets) {
-    auto& engine = RequireEngine();
+    RequireEngine();
     for (const auto& preset : presets) {
-        if (pinCounts_[preset]++ == 0 && !engine.PinPreset(preset.first, preset.second))
-            engine.PinPreset(FallbackOf(preset).first, FallbackOf(preset).second);
+        Request& request = requests_[preset];
+        if (request.count++ > 0)
+            continue;
+        if (Pin(preset))
+            request.pinned = preset;
+        else if (Pin(FallbackOf(preset)))
+            request.pinned = FallbackOf(preset);
     }
 }
 
@@ -130,15 +136,40 @@ void FluidPerformance::UnpinPresets(const std::vector<Preset>& presets) {
     if (!engine_)
         return;
     for (const auto& preset : presets) {
-        auto found = pinCounts_.find(preset);
-        if (found == pinCounts_.end())
+        auto found = requests_.find(preset);
+        if (found == requests_.end() || --found->second.count > 0)
             continue;
-        if (--found->second == 0) {
-            engine_->UnpinPreset(preset.first, preset.second);
-            engine_->UnpinPreset(FallbackOf(preset).first, FallbackOf(preset).second);
-            pinCounts_.erase(found);
-        }
+        if (found->second.pinned)
+            Unpin(*found->second.pinned);
+        requests_.erase(found);
     }
+}
+
+int FluidPerformance::PinsOf(const Preset& preset) const {
+    auto found = pins_.find(preset);
+    return found == pins_.end() ? 0 : found->second;
+}
+
+// Counted per preset actually pinned, so that a fallback shared by several
+// missing presets, or also asked for itself, stays pinned while any needs it.
+bool FluidPerformance::Pin(const Preset& preset) {
+    auto found = pins_.find(preset);
+    if (found != pins_.end()) {
+        ++found->second;
+        return true;
+    }
+    if (!engine_->PinPreset(preset.first, preset.second))
+        return false;
+    pins_[preset] = 1;
+    return true;
+}
+
+void FluidPerformance::Unpin(const Preset& preset) {
+    auto found = pins_.find(preset);
+    if (found == pins_.end() || --found->second > 0)
+        return;
+    engine_->UnpinPreset(preset.first, preset.second);
+    pins_.erase(found);
 }
 
 SynthEngine& FluidPerformance::RequireEngine() const {

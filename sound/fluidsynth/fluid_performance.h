@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,16 +42,28 @@ public:
     using Preset = std::pair<int, int>; // bank, program
     void PinPresets(const std::vector<Preset>& presets);
     void UnpinPresets(const std::vector<Preset>& presets);
+    // How many requests hold this preset's samples: its own, and those it
+    // stands in for as a missing preset's fallback.
+    int PinsOf(const Preset& preset) const;
 
 private:
     SynthEngine& RequireEngine() const;
+    bool Pin(const Preset& preset);
+    void Unpin(const Preset& preset);
+
+    // A requested preset: how often, and which preset really holds its samples.
+    struct Request {
+        int count = 0;
+        std::optional<Preset> pinned;
+    };
 
     std::vector<std::string> soundFontPaths_;
     float baseGain_;
     std::int32_t volume_ = 0;
     std::shared_ptr<FluidSoundDevice> device_;
     std::shared_ptr<SynthEngine> engine_;
-    std::map<Preset, int> pinCounts_;
+    std::map<Preset, Request> requests_;
+    std::map<Preset, int> pins_; // by the preset actually pinned
     // The segment last played and its sequencer id, to stop it by segment alone.
     std::weak_ptr<MusicService::Segment> lastSegment_;
     Smf::Sequencer::PlayId lastPlayId_ = 0;

@@ -1,5 +1,6 @@
 #include "offline_service.h"
 #include "sound/fluidsynth/fluid_loader.h"
+#include "sound/fluidsynth/fluid_performance.h"
 #include "sound/fluidsynth/fluid_root.h"
 #include "sound/fluidsynth/soundfont_paths.h"
 #include "sound/smf/sequencer.h"
@@ -194,6 +195,31 @@ TEST_F(FluidService, ASecondInitDirectMusicStopsTheFirstPerformance) {
     auto again = Load(Chord);
     service.sound.PlayMusic(again, 0);
     EXPECT_GT(Rms(service.Render(0.5)), 0.01);
+}
+
+// A fallback that stands in for a missing preset stays pinned while any
+// request still needs it, whoever pinned it first.
+TEST(FluidPerformancePins, CountThePresetsActuallyPinned) {
+    auto root = FluidSynthService::CreateOfflineRoot("");
+    auto performance =
+        std::dynamic_pointer_cast<FluidSynthService::FluidPerformance>(root->CreatePerformance());
+    ASSERT_TRUE(performance);
+    performance->InitPerformance(root->CreateSoundDevice(""), 0);
+    using Preset = FluidSynthService::FluidPerformance::Preset;
+    const Preset missing{5, 10}, its{0, 10}, otherMissing{7, 10};
+
+    performance->PinPresets({missing});
+    EXPECT_EQ(performance->PinsOf(its), 1);
+    EXPECT_EQ(performance->PinsOf(missing), 0);
+    performance->PinPresets({its, otherMissing, missing});
+    EXPECT_EQ(performance->PinsOf(its), 3);
+
+    performance->UnpinPresets({missing});
+    EXPECT_EQ(performance->PinsOf(its), 3) << "the first request still holds it";
+    performance->UnpinPresets({missing, its});
+    EXPECT_EQ(performance->PinsOf(its), 1) << "the other missing preset still needs it";
+    performance->UnpinPresets({otherMissing});
+    EXPECT_EQ(performance->PinsOf(its), 0);
 }
 
 TEST(FluidServiceSetUp, WithoutASoundFontTheMusicSystemIsNotAvailable) {
