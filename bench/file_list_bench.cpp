@@ -4,7 +4,7 @@
 // times FileListBox::SetPath on it (and SetPath with the layout and paint that follow it)
 // against `ls -f` run as a process, alternating the two, and prints medians and ratios.
 
-#include "main_window/file_list_box.h"
+#include "main_window/lists/file_list_box.h"
 
 #include <QApplication>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "main_window/path_join.h"
+#include "main_window/lists/path_join.h"
 #include "window_fixture.h"
 
 #include <QLabel>

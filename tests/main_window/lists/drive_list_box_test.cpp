@@ -1,4 +1,4 @@
-#include "main_window/drive_list_box.h"
+#include "main_window/lists/drive_list_box.h"
 
 #include <QDir>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "main_window/file_list_box.h"
-#include "main_window/file_names.h"
+#include "main_window/lists/file_list_box.h"
+#include "main_window/lists/file_names.h"
 #include "main_window/lists/list_contents.h"
 #include "main_window/lists/temp_tree.h"
 

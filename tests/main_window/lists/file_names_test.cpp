@@ -1,4 +1,4 @@
-#include "main_window/file_names.h"
+#include "main_window/lists/file_names.h"
 
 #include <QDir>
 #include <QFile>

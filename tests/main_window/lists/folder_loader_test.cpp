@@ -1,4 +1,4 @@
-#include "main_window/folder_loader.h"
+#include "main_window/lists/folder_loader.h"
 
 #include <QTest>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "main_window/mounted_drives.h"
+#include "main_window/lists/mounted_drives.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "main_window/natural_order.h"
+#include "main_window/lists/natural_order.h"
 
 #include <gtest/gtest.h>
 

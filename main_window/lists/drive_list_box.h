@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main_window/mounted_drives.h"
+#include "main_window/lists/mounted_drives.h"
 
 #include <QColor>
 #include <QComboBox>

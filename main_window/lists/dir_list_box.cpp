@@ -1,8 +1,8 @@
 #include "dir_list_box.h"
 
-#include "main_window/file_names.h"
-#include "main_window/folder_reader.h"
-#include "main_window/mounted_drives.h"
+#include "main_window/lists/file_names.h"
+#include "main_window/lists/folder_reader.h"
+#include "main_window/lists/mounted_drives.h"
 
 #include <QKeyEvent>
 #include <QPalette>

@@ -1,7 +1,7 @@
 #include "file_list_box.h"
 
-#include "main_window/file_names.h"
-#include "main_window/folder_reader.h"
+#include "main_window/lists/file_names.h"
+#include "main_window/lists/folder_reader.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main_window/folder_loader.h"
+#include "main_window/lists/folder_loader.h"
 
 #include <QColor>
 #include <QListWidget>

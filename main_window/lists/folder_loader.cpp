@@ -1,7 +1,7 @@
 #include "folder_loader.h"
 
-#include "main_window/file_names.h"
-#include "main_window/natural_order.h"
+#include "main_window/lists/file_names.h"
+#include "main_window/lists/natural_order.h"
 
 #include <QWidget>
 #include <condition_variable>

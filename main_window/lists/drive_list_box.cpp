@@ -1,6 +1,6 @@
 #include "drive_list_box.h"
 
-#include "main_window/file_names.h"
+#include "main_window/lists/file_names.h"
 
 #include <QPalette>
 #include <QSignalBlocker>
