@@ -29,7 +29,7 @@ public:
 
 private:
     static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index) {
-        return index.data(DirListBox::kDepthRole).toInt() * option.fontMetrics.height() / 2;
+        return index.data(DirListBox::DepthRole).toInt() * option.fontMetrics.height() / 2;
     }
 };
 
@@ -87,18 +87,18 @@ void DirListBox::ShowFolder(const QString& path, const QStringList& subfolders) 
     QString folder = QStringLiteral("/");
     int depth = 0;
     auto* current = new QListWidgetItem(opened, folder, this);
-    current->setData(kFolderRole, folder);
-    current->setData(kDepthRole, depth);
+    current->setData(FolderRole, folder);
+    current->setData(DepthRole, depth);
     for (const auto& step : path.split(u'/', Qt::SkipEmptyParts)) {
         folder = Join(folder, step);
         current = new QListWidgetItem(opened, DisplayFileName(step), this);
-        current->setData(kFolderRole, folder);
-        current->setData(kDepthRole, ++depth);
+        current->setData(FolderRole, folder);
+        current->setData(DepthRole, ++depth);
     }
     for (const auto& name : subfolders) {
         auto* item = new QListWidgetItem(closed, DisplayFileName(name), this);
-        item->setData(kFolderRole, Join(path, name));
-        item->setData(kDepthRole, depth + 1);
+        item->setData(FolderRole, Join(path, name));
+        item->setData(DepthRole, depth + 1);
     }
     setCurrentItem(current, QItemSelectionModel::ClearAndSelect);
     scrollToItem(current, QAbstractItemView::PositionAtTop);
@@ -109,7 +109,7 @@ void DirListBox::ShowFolder(const QString& path, const QStringList& subfolders) 
 
 void DirListBox::Open(const QListWidgetItem* item) {
     if (item) {
-        SetPath(item->data(kFolderRole).toString());
+        SetPath(item->data(FolderRole).toString());
     }
 }
 

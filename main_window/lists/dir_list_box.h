@@ -31,8 +31,8 @@ public:
     bool IsReading() const { return loader_.IsPending(); }
 
     // The folder each entry opens, and how deep it sits (the root is 0).
-    static constexpr int kFolderRole = Qt::UserRole;
-    static constexpr int kDepthRole = Qt::UserRole + 1;
+    static constexpr int FolderRole = Qt::UserRole;
+    static constexpr int DepthRole = Qt::UserRole + 1;
 
 signals:
     // The path changed: the user opened a folder, or SetPath moved it.

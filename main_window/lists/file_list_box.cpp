@@ -8,7 +8,7 @@
 namespace {
 
 // Holds a name whose bytes are not all text; other entries are their own text.
-constexpr int kNameRole = Qt::UserRole;
+constexpr int NameRole = Qt::UserRole;
 
 } // namespace
 
@@ -48,7 +48,7 @@ void FileListBox::ShowFiles(const QString& path, const QStringList& names) {
         addItems(shown);
         for (qsizetype row = 0; row < names.size(); ++row) {
             if (shown[row] != names[row]) {
-                item(static_cast<int>(row))->setData(kNameRole, names[row]);
+                item(static_cast<int>(row))->setData(NameRole, names[row]);
             }
         }
         setCurrentRow(-1);
@@ -62,7 +62,7 @@ QString FileListBox::FileName() const {
     if (selected.isEmpty()) {
         return {};
     }
-    const QVariant name = selected.first()->data(kNameRole);
+    const QVariant name = selected.first()->data(NameRole);
     return name.isValid() ? name.toString() : selected.first()->text();
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char16_t kFirstEscape = 0xDC80;
+constexpr char16_t FirstEscape = 0xDC80;
 
 bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -51,7 +51,7 @@ qsizetype ValidSequenceLength(QByteArrayView bytes, qsizetype i) {
 
 bool IsEscape(QStringView name, qsizetype i) {
     const char16_t c = name[i].unicode();
-    if (c < kFirstEscape || c > 0xDCFF) {
+    if (c < FirstEscape || c > 0xDCFF) {
         return false;
     }
     return i == 0 || !QChar::isHighSurrogate(name[i - 1].unicode());
@@ -84,8 +84,7 @@ QString DecodeFileName(QByteArrayView bytes) {
     while (i < bytes.size()) {
         const qsizetype n = ValidSequenceLength(bytes, i);
         if (n == 0) {
-            name.append(
-                QChar(char16_t(kFirstEscape + static_cast<unsigned char>(bytes[i]) - 0x80)));
+            name.append(QChar(char16_t(FirstEscape + static_cast<unsigned char>(bytes[i]) - 0x80)));
             ++i;
         } else {
             name.append(QString::fromUtf8(bytes.sliced(i, n)));
@@ -102,7 +101,7 @@ QByteArray EncodeFileName(QStringView name) {
     for (qsizetype i = 0; i < name.size(); ++i) {
         if (IsEscape(name, i)) {
             bytes.append(name.sliced(runStart, i - runStart).toUtf8());
-            bytes.append(static_cast<char>(name[i].unicode() - kFirstEscape + 0x80));
+            bytes.append(static_cast<char>(name[i].unicode() - FirstEscape + 0x80));
             runStart = i + 1;
         }
     }

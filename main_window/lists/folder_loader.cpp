@@ -20,7 +20,7 @@ struct FolderLoader::Job {
 
 namespace {
 
-constexpr std::chrono::milliseconds kPollInterval{20};
+constexpr std::chrono::milliseconds PollInterval{20};
 
 FolderListing RunRead(const FolderLoader::Read& read) {
     try {
@@ -46,7 +46,7 @@ FolderListing SortedListing(const std::optional<std::vector<std::string>>& names
 }
 
 FolderLoader::FolderLoader(QWidget* owner) : owner_(owner) {
-    poll_.setInterval(kPollInterval);
+    poll_.setInterval(PollInterval);
     QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
 }
 

@@ -28,7 +28,7 @@ public:
     using Read = std::function<FolderListing()>;
     using Show = std::function<void(QStringList)>;
 
-    static constexpr std::chrono::milliseconds kDefaultPatience{200};
+    static constexpr std::chrono::milliseconds DefaultPatience{200};
 
     explicit FolderLoader(QWidget* owner);
     ~FolderLoader();
@@ -49,7 +49,7 @@ private:
     void Poll();
 
     QWidget* owner_;
-    std::chrono::milliseconds patience_ = kDefaultPatience;
+    std::chrono::milliseconds patience_ = DefaultPatience;
     std::shared_ptr<Job> job_;
     Show show_;
     QTimer poll_;

@@ -12,7 +12,7 @@ namespace {
 QList<int> Depths(const QListWidget& list) {
     QList<int> depths;
     for (int row = 0; row < list.count(); ++row) {
-        depths.append(list.item(row)->data(DirListBox::kDepthRole).toInt());
+        depths.append(list.item(row)->data(DirListBox::DepthRole).toInt());
     }
     return depths;
 }
@@ -45,7 +45,7 @@ private slots:
 
     void showsThePathFromTheRootDownThenItsSubfolders() {
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QSignalSpy changes(&list, &DirListBox::Change);
         QVERIFY(list.SetPath(root_ + "/music"));
         QCOMPARE(changes.count(), 1);
@@ -64,12 +64,12 @@ private slots:
         QCOMPARE(Depths(list), depths);
         QCOMPARE(list.currentRow(), depth - 1);
         QVERIFY(list.currentItem()->isSelected());
-        QCOMPARE(list.item(0)->data(DirListBox::kFolderRole).toString(), QStringLiteral("/"));
+        QCOMPARE(list.item(0)->data(DirListBox::FolderRole).toString(), QStringLiteral("/"));
     }
 
     void theRootShowsOnlyItself() {
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath("/"));
         QCOMPARE(list.Path(), QStringLiteral("/"));
         QCOMPARE(list.item(0)->text(), QStringLiteral("/"));
@@ -109,7 +109,7 @@ private slots:
             entry = QFileInfo(root_).fileName();
         }
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         list.resize(300, 600);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -158,7 +158,7 @@ private slots:
             QVERIFY(chmod(EncodeFileName(root_ + folder).constData(), 0) == 0);
         }
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(root_ + "/music"));
         const QStringList before = Shown(list);
         QSignalSpy changes(&list, &DirListBox::Change);
@@ -171,7 +171,7 @@ private slots:
 
     void openingAFolderRemovedSinceChangesNothing() {
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.SetPath(root_ + "/music"));
@@ -187,7 +187,7 @@ private slots:
 
     void aDriveReturnsToTheFolderLastShownOnIt() {
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetDrive(root_ + "/a"));
         QCOMPARE(list.Path(), root_ + "/a");
         QVERIFY(list.SetDrive(root_ + "/b"));
@@ -209,7 +209,7 @@ private slots:
 
     void aVanishedDriveChangesNothing() {
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(root_ + "/music"));
         const QStringList before = Shown(list);
         QSignalSpy changes(&list, &DirListBox::Change);
@@ -225,7 +225,7 @@ private slots:
         temp_tree::MakeFolder(odd);
         temp_tree::WriteFile(odd + "/inside.mid");
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.SetPath(root_ + "/music"));
@@ -239,7 +239,7 @@ private slots:
 
     void aSlowFolderIsMovedToWhenItHasBeenRead() {
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(root_ + "/a"));
         QSignalSpy changes(&list, &DirListBox::Change);
         QString pathAtChange;
@@ -256,7 +256,7 @@ private slots:
 
     void theForeColourChangesTheTextOnly() {
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         const QColor background = list.palette().color(QPalette::Base);
         list.SetForeColor(QColor(128, 128, 128));
         QCOMPARE(list.palette().color(QPalette::Active, QPalette::Text), QColor(128, 128, 128));

@@ -58,7 +58,7 @@ private slots:
             temp_tree::Make(dir_->path().toStdString(), entry.toStdString());
         }
         FileListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(dir_->path()));
         QCOMPARE(Shown(list), expected);
         QCOMPARE(list.Path(), dir_->path());
@@ -80,7 +80,7 @@ private slots:
         temp_tree::Make(root, "other/");
         temp_tree::Make(root, "other/three.mid");
         FileListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(dir_->path()));
         list.setCurrentRow(1);
         QCOMPARE(list.FileName(), QStringLiteral("two.mid"));
@@ -116,7 +116,7 @@ private slots:
             QVERIFY(chmod((root + "/locked").c_str(), 0) == 0);
         }
         FileListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(dir_->path()));
         list.setCurrentRow(0);
 
@@ -135,7 +135,7 @@ private slots:
             temp_tree::Make(root, name);
         }
         FileListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         list.resize(200, 200);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -159,7 +159,7 @@ private slots:
         temp_tree::Make(root, "a.mid");
         temp_tree::Make(root, "b.mid");
         FileListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.SetPath(dir_->path()));
@@ -186,7 +186,7 @@ private slots:
         temp_tree::WriteFile(folder + "/" + name.toStdString(), "the right file");
         temp_tree::WriteFile(folder + "/other.mid", "another file");
         FileListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(DecodeFileName(QByteArray::fromStdString(folder))));
         QCOMPARE(list.count(), 2);
         const int row = list.item(0)->text() == "other.mid" ? 1 : 0;
@@ -204,7 +204,7 @@ private slots:
         temp_tree::Make(root, "second/");
         temp_tree::Make(root, "second/2.mid");
         FileListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(dir_->path() + "/first"));
 
         list.SetPatience(std::chrono::milliseconds(0));
@@ -227,10 +227,10 @@ private slots:
         temp_tree::Make(root, "now/");
         temp_tree::Make(root, "now/now.mid");
         FileListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         list.SetPatience(std::chrono::milliseconds(0));
         list.SetPath(dir_->path() + "/late");
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(dir_->path() + "/now"));
         QTest::qWait(100);
         QCOMPARE(Shown(list), QStringList{"now.mid"});
