@@ -31,9 +31,9 @@ public:
     bool IsUnloaded() const { return unloaded_; }
     // What the program should exit with once the window has unloaded.
     int ExitStatus() const { return exitStatus_; }
-
-    SongHandle Song;
-    QString CurrentFile;
+    // The song PLAY last loaded, and the file last chosen in the file list.
+    const SongHandle& CurrentSong() const { return Song; }
+    const QString& CurrentFilePath() const { return CurrentFile; }
 
 public slots:
     void Form_Load();
@@ -62,6 +62,8 @@ private:
     bool unloaded_ = false;
     bool shownBefore_ = false;
     int exitStatus_ = 0;
+    SongHandle Song;
+    QString CurrentFile;
 
     FileListBox* File1 = nullptr;
     DirListBox* Dir1 = nullptr;

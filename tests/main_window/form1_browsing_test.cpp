@@ -50,7 +50,7 @@ private slots:
         QCOMPARE(Folders()->Path(), QDir(folder.path()).absolutePath());
         QCOMPARE(Files()->Path(), QDir(folder.path()).absolutePath());
         QVERIFY(Files()->FileName().isEmpty());
-        QVERIFY(window->form->CurrentFile.isEmpty());
+        QVERIFY(window->form->CurrentFilePath().isEmpty());
         QVERIFY(Title().isEmpty());
     }
 
@@ -69,7 +69,7 @@ private slots:
         QVERIFY(Folders()->SetPath(directory));
         QCOMPARE(Files()->Path(), directory); // the file list followed the folder
         window->Select(file);
-        QCOMPARE(window->form->CurrentFile, directory + "/" + file);
+        QCOMPARE(window->form->CurrentFilePath(), directory + "/" + file);
         QVERIFY(window->TakeCalls().isEmpty()); // choosing plays nothing
     }
 
@@ -88,30 +88,30 @@ private slots:
         window->Select("song.mid");
         QVERIFY(!Title().isEmpty());
         window->Select(file);
-        QCOMPARE(window->form->CurrentFile, folder.filePath(file));
+        QCOMPARE(window->form->CurrentFilePath(), folder.filePath(file));
         QCOMPARE(Title(), QString());
     }
 
     void aNewFolderClearsTheChoiceButKeepsTheTitle() {
         window->Select("song.mid");
         const QString title = Title();
-        const QString chosen = window->form->CurrentFile;
+        const QString chosen = window->form->CurrentFilePath();
         QVERIFY(Folders()->SetPath(folder.filePath("nested")));
         QVERIFY(Files()->FileName().isEmpty());
-        QCOMPARE(window->form->CurrentFile, chosen);
+        QCOMPARE(window->form->CurrentFilePath(), chosen);
         QCOMPARE(Title(), title);
     }
 
     void anotherDriveMovesBothListsAndKeepsTheTitle() {
         window->Select("song.mid");
-        const QString chosen = window->form->CurrentFile;
+        const QString chosen = window->form->CurrentFilePath();
         const QString title = Title();
         auto* drives = window->Control<DriveListBox>("Drive1");
         emit drives->Change();
         QVERIFY(Folders()->Path().startsWith(drives->Drive()));
         QCOMPARE(Files()->Path(), Folders()->Path());
         QVERIFY(Files()->FileName().isEmpty());
-        QCOMPARE(window->form->CurrentFile, chosen);
+        QCOMPARE(window->form->CurrentFilePath(), chosen);
         QCOMPARE(Title(), title);
     }
 

@@ -140,7 +140,7 @@ private slots:
 
     void playLoadsThePathAfreshAndLocksTheChooser() {
         window->Select("song.mid");
-        QCOMPARE(window->form->CurrentFile, PathOf("song.mid"));
+        QCOMPARE(window->form->CurrentFilePath(), PathOf("song.mid"));
         ChangeOrder order(
             {Control("Command1"), Control("File1"), Control("Dir1"), Control("Drive1")});
         window->Click("Command1");
@@ -205,7 +205,7 @@ private slots:
                               "segment1.Unload(performance1)", "~segment1", "~state1",
                               "loader1.LoadSegment(" + PathOf("other.mid") + ")"}));
         QVERIFY(window->boxes.shown == std::vector<Shown>{SegmentCannotBeMade});
-        QVERIFY(window->form->Song.IsEmpty());
+        QVERIFY(window->form->CurrentSong().IsEmpty());
         VerifyIdle();
     }
 
