@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QObject>
 #include <QStringList>
-#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -46,11 +46,14 @@ public:
 private:
     struct Job;
 
-    void Poll();
+    void Deliver(const std::shared_ptr<Job>& job);
+    void Forget();
 
     QWidget* owner_;
     std::chrono::milliseconds patience_ = DefaultPatience;
     std::shared_ptr<Job> job_;
     Show show_;
-    QTimer poll_;
+    // A late answer is posted to this object, so it arrives on the event thread, and is
+    // dropped by Qt if the loader has gone by then.
+    QObject receiver_;
 };

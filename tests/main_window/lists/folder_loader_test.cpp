@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QWidget>
 #include <future>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -112,15 +113,29 @@ private slots:
         QCOMPARE(shown, QStringList{"new.mid"});
     }
 
+    void aReadOutlivesItsLoaderHarmlessly_data() {
+        QTest::addColumn<bool>("answeredFirst");
+        QTest::newRow("the loader goes before the answer") << false;
+        QTest::newRow("the answer waits to be shown when the loader goes") << true;
+    }
+
     void aReadOutlivesItsLoaderHarmlessly() {
+        QFETCH(bool, answeredFirst);
         Gate gate;
         {
             QWidget owner;
             FolderLoader loader(&owner);
             loader.SetPatience(0ms);
             loader.Load(gate.ReadGiving(QStringList{"x.mid"}), [](QStringList) { QFAIL("shown"); });
+            if (answeredFirst) {
+                // Events are not run meanwhile: the answer is left waiting for the loop.
+                gate.Open();
+                std::this_thread::sleep_for(50ms);
+            }
         }
-        gate.Open();
+        if (!answeredFirst) {
+            gate.Open();
+        }
         QTest::qWait(50);
     }
 };
