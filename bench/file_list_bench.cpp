@@ -119,17 +119,17 @@ int main(int argc, char* argv[]) {
     for (int run = -1; run < Runs; ++run) { // run -1 warms the caches and is not counted
         const double ls = TimeListing(folder);
 
-        ok = list.SetPath(QString::fromStdString(empty)) && ok;
+        ok = list.SetPath(QByteArray::fromStdString(empty)) && ok;
         QApplication::processEvents();
         const auto start = Clock::now();
-        ok = list.SetPath(QString::fromStdString(folder)) && ok;
+        ok = list.SetPath(QByteArray::fromStdString(folder)) && ok;
         const auto filled = Clock::now();
         QApplication::processEvents(); // the layout and paint the refill set off
         const auto shown = Clock::now();
         ok = ok && list.count() == MidiFiles;
         // Again, over the 5,000 entries now shown: the old ones go first.
         const auto again = Clock::now();
-        ok = list.SetPath(QString::fromStdString(folder)) && ok;
+        ok = list.SetPath(QByteArray::fromStdString(folder)) && ok;
         const auto refilled = Clock::now();
         QApplication::processEvents();
 

@@ -4,7 +4,7 @@
 #include "sound/message_boxes.h"
 #include "sound/song_handle.h"
 
-#include <QString>
+#include <QByteArray>
 #include <QWidget>
 #include <functional>
 
@@ -31,9 +31,10 @@ public:
     bool IsUnloaded() const { return unloaded_; }
     // What the program should exit with once the window has unloaded.
     int ExitStatus() const { return exitStatus_; }
-    // The song PLAY last loaded, and the file last chosen in the file list.
+    // The song PLAY last loaded, and the path of the file last chosen in the file list, as the
+    // file system's bytes.
     const SongHandle& CurrentSong() const { return Song; }
-    const QString& CurrentFilePath() const { return CurrentFile; }
+    const QByteArray& CurrentFilePath() const { return CurrentFile; }
 
 public slots:
     void Form_Load();
@@ -63,7 +64,7 @@ private:
     bool shownBefore_ = false;
     int exitStatus_ = 0;
     SongHandle Song;
-    QString CurrentFile;
+    QByteArray CurrentFile;
 
     FileListBox* File1 = nullptr;
     DirListBox* Dir1 = nullptr;

@@ -1,8 +1,5 @@
 #include "folder_loader.h"
 
-#include "main_window/lists/file_names.h"
-#include "main_window/lists/natural_order.h"
-
 #include <QWidget>
 #include <condition_variable>
 #include <mutex>
@@ -30,19 +27,6 @@ FolderListing RunRead(const FolderLoader::Read& read) {
 }
 
 } // namespace
-
-FolderListing SortedListing(const std::optional<std::vector<std::string>>& names) {
-    if (!names) {
-        return std::nullopt;
-    }
-    QStringList decoded;
-    decoded.reserve(static_cast<qsizetype>(names->size()));
-    for (const auto& name : *names) {
-        decoded.append(DecodeFileName(name));
-    }
-    SortNaturally(decoded);
-    return decoded;
-}
 
 FolderLoader::FolderLoader(QWidget* owner) : owner_(owner) {}
 

@@ -1,21 +1,13 @@
 #pragma once
 
+#include "main_window/lists/folder_listing.h"
+
 #include <QObject>
-#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
 class QWidget;
-
-// A folder's names, ready to show; std::nullopt when the folder cannot be read.
-using FolderListing = std::optional<QStringList>;
-
-// The names as text, in the order a person reads them.
-FolderListing SortedListing(const std::optional<std::vector<std::string>>& names);
 
 // Reads folders on a thread of their own, so that a slow or hung network folder never freezes
 // the window. A read that answers within a short patience (any local folder does) is shown
@@ -26,7 +18,7 @@ class FolderLoader {
 public:
     enum class Outcome { Shown, Failed, Pending };
     using Read = std::function<FolderListing()>;
-    using Show = std::function<void(QStringList)>;
+    using Show = std::function<void(FolderEntries)>;
 
     static constexpr std::chrono::milliseconds DefaultPatience{200};
 

@@ -1,5 +1,4 @@
 #include "main_window/lists/dir_list_box.h"
-#include "main_window/lists/file_names.h"
 #include "main_window/lists/list_contents.h"
 #include "main_window/lists/temp_tree.h"
 
@@ -52,7 +51,7 @@ private slots:
         QCOMPARE(list.Path(), root_ + "/music");
 
         QStringList chain{"/"};
-        chain.append(root_.split(u'/', Qt::SkipEmptyParts));
+        chain.append(QString::fromUtf8(root_).split(u'/', Qt::SkipEmptyParts));
         chain.append("music");
         const int depth = int(chain.size());
         QCOMPARE(Shown(list), (chain + QStringList{"alb1", "Alb2", "alb10", "shortcut", "曲 集"}));
@@ -64,14 +63,14 @@ private slots:
         QCOMPARE(Depths(list), depths);
         QCOMPARE(list.currentRow(), depth - 1);
         QVERIFY(list.currentItem()->isSelected());
-        QCOMPARE(list.item(0)->data(DirListBox::FolderRole).toString(), QStringLiteral("/"));
+        QCOMPARE(list.item(0)->data(DirListBox::FolderRole).toByteArray(), QByteArray("/"));
     }
 
     void theRootShowsOnlyItself() {
         DirListBox list;
         list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath("/"));
-        QCOMPARE(list.Path(), QStringLiteral("/"));
+        QCOMPARE(list.Path(), QByteArray("/"));
         QCOMPARE(list.item(0)->text(), QStringLiteral("/"));
         QCOMPARE(list.currentRow(), 0);
         QVERIFY(Depths(list).mid(1) == QList<int>(list.count() - 1, 1));
@@ -80,33 +79,27 @@ private slots:
     void openingAFolderMovesThereAndTellsOfIt_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("entry");
-        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QByteArray>("expected");
         QTest::newRow("Enter on a sub-folder") << "enter"
-                                               << "alb10"
-                                               << "/music/alb10";
+                                               << "alb10" << QByteArray("/music/alb10");
         QTest::newRow("double click on a sub-folder") << "double"
-                                                      << "Alb2"
-                                                      << "/music/Alb2";
+                                                      << "Alb2" << QByteArray("/music/Alb2");
         QTest::newRow("Enter on a link") << "enter"
-                                         << "shortcut"
-                                         << "/music/shortcut";
+                                         << "shortcut" << QByteArray("/music/shortcut");
         QTest::newRow("Enter on a Japanese name") << "enter"
-                                                  << "曲 集"
-                                                  << "/music/曲 集";
+                                                  << "曲 集" << QByteArray("/music/曲 集");
         QTest::newRow("double click on the parent") << "double"
-                                                    << "TEMP"
-                                                    << "";
+                                                    << "TEMP" << QByteArray("");
         QTest::newRow("keypad Enter on the current folder") << "keypad"
-                                                            << "music"
-                                                            << "/music";
+                                                            << "music" << QByteArray("/music");
     }
 
     void openingAFolderMovesThereAndTellsOfIt() {
         QFETCH(QString, how);
         QFETCH(QString, entry);
-        QFETCH(QString, expected);
+        QFETCH(QByteArray, expected);
         if (entry == "TEMP") {
-            entry = QFileInfo(root_).fileName();
+            entry = QFileInfo(QString::fromUtf8(root_)).fileName();
         }
         DirListBox list;
         list.SetPatience(AmplePatience);
@@ -115,7 +108,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.SetPath(root_ + "/music"));
         QSignalSpy changes(&list, &DirListBox::Change);
-        QString pathAtChange;
+        QByteArray pathAtChange;
         connect(&list, &DirListBox::Change, &list, [&] { pathAtChange = list.Path(); });
 
         const int row = RowOf(list, entry);
@@ -137,25 +130,26 @@ private slots:
         QCOMPARE(changes.count(), 1);
         QCOMPARE(list.Path(), root_ + expected);
         QCOMPARE(pathAtChange, root_ + expected);
-        QCOMPARE(list.currentItem()->text(), QFileInfo(root_ + expected).fileName());
+        QCOMPARE(list.currentItem()->text(),
+                 QFileInfo(QString::fromUtf8(root_ + expected)).fileName());
     }
 
     void aFolderThatCannotBeOpenedChangesNothing_data() {
-        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QByteArray>("folder");
         QTest::addColumn<bool>("denyReading");
-        QTest::newRow("vanished") << "/gone" << false;
-        QTest::newRow("a file") << "/music/notes.mid" << false;
-        QTest::newRow("no permission") << "/a" << true;
+        QTest::newRow("vanished") << QByteArray("/gone") << false;
+        QTest::newRow("a file") << QByteArray("/music/notes.mid") << false;
+        QTest::newRow("no permission") << QByteArray("/a") << true;
     }
 
     void aFolderThatCannotBeOpenedChangesNothing() {
-        QFETCH(QString, folder);
+        QFETCH(QByteArray, folder);
         QFETCH(bool, denyReading);
         if (denyReading) {
             if (geteuid() == 0) {
                 QSKIP("permissions do not stop root from reading");
             }
-            QVERIFY(chmod(EncodeFileName(root_ + folder).constData(), 0) == 0);
+            QVERIFY(chmod((root_ + folder).constData(), 0) == 0);
         }
         DirListBox list;
         list.SetPatience(AmplePatience);
@@ -166,7 +160,7 @@ private slots:
         QCOMPARE(changes.count(), 0);
         QCOMPARE(list.Path(), root_ + "/music");
         QCOMPARE(Shown(list), before);
-        chmod(EncodeFileName(root_ + folder).constData(), 0755);
+        chmod((root_ + folder).constData(), 0755);
     }
 
     void openingAFolderRemovedSinceChangesNothing() {
@@ -176,7 +170,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.SetPath(root_ + "/music"));
         const QStringList before = Shown(list);
-        QVERIFY(rmdir(EncodeFileName(root_ + "/music/alb10").constData()) == 0);
+        QVERIFY(rmdir((root_ + "/music/alb10").constData()) == 0);
         QSignalSpy changes(&list, &DirListBox::Change);
         list.setCurrentRow(RowOf(list, "alb10"));
         QTest::keyClick(&list, Qt::Key_Return);
@@ -202,7 +196,7 @@ private slots:
 
         // The remembered folder has gone: the drive's top is next best.
         QVERIFY(list.SetDrive(root_ + "/a"));
-        QVERIFY(rmdir(EncodeFileName(root_ + "/b/deep").constData()) == 0);
+        QVERIFY(rmdir((root_ + "/b/deep").constData()) == 0);
         QVERIFY(list.SetDrive(root_ + "/b"));
         QCOMPARE(list.Path(), root_ + "/b");
     }
@@ -214,7 +208,7 @@ private slots:
         const QStringList before = Shown(list);
         QSignalSpy changes(&list, &DirListBox::Change);
         QVERIFY(!list.SetDrive(root_ + "/media/gone"));
-        QVERIFY(!list.SetDrive(QString()));
+        QVERIFY(!list.SetDrive(QByteArray()));
         QCOMPARE(changes.count(), 0);
         QCOMPARE(list.Path(), root_ + "/music");
         QCOMPARE(Shown(list), before);
@@ -234,7 +228,7 @@ private slots:
         QVERIFY(row >= 0);
         list.setCurrentRow(row);
         QTest::keyClick(&list, Qt::Key_Return);
-        QCOMPARE(EncodeFileName(list.Path()).toStdString(), odd);
+        QCOMPARE(list.Path(), QByteArray::fromStdString(odd));
     }
 
     void aSlowFolderIsMovedToWhenItHasBeenRead() {
@@ -242,7 +236,7 @@ private slots:
         list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(root_ + "/a"));
         QSignalSpy changes(&list, &DirListBox::Change);
-        QString pathAtChange;
+        QByteArray pathAtChange;
         connect(&list, &DirListBox::Change, &list, [&] { pathAtChange = list.Path(); });
         list.SetPatience(std::chrono::milliseconds(0));
         if (!list.SetPath(root_ + "/music")) {
@@ -268,7 +262,7 @@ private slots:
 
 private:
     std::unique_ptr<temp_tree::Folder> dir_;
-    QString root_;
+    QByteArray root_;
 };
 
 QTEST_MAIN(DirListBoxTest)

@@ -7,6 +7,29 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// A listing of names that are all text.
+FolderListing Listing(std::initializer_list<const char*> names) {
+    FolderEntries entries;
+    for (const char* name : names) {
+        entries.push_back({name, QString::fromUtf8(name)});
+    }
+    return entries;
+}
+
+// Writes down the text of the names a load shows.
+FolderLoader::Show ShowInto(QStringList& shown) {
+    return [&shown](FolderEntries entries) {
+        shown.clear();
+        for (const auto& entry : entries) {
+            shown.append(entry.Shown);
+        }
+    };
+}
+
+} // namespace
+
 // Reads that answer only when the test lets them.
 class Gate {
 public:
@@ -33,8 +56,7 @@ private slots:
         FolderLoader loader(&owner);
         loader.SetPatience(10s);
         QStringList shown;
-        const auto outcome = loader.Load([] { return FolderListing(QStringList{"a.mid"}); },
-                                         [&](QStringList names) { shown = names; });
+        const auto outcome = loader.Load([] { return Listing({"a.mid"}); }, ShowInto(shown));
         QCOMPARE(outcome, FolderLoader::Outcome::Shown);
         QCOMPARE(shown, QStringList{"a.mid"});
         QVERIFY(!loader.IsPending());
@@ -59,7 +81,7 @@ private slots:
                 }
                 return std::nullopt;
             },
-            [&](QStringList) { shown = true; });
+            [&](FolderEntries) { shown = true; });
         QCOMPARE(outcome, FolderLoader::Outcome::Failed);
         QVERIFY(!shown);
     }
@@ -70,8 +92,7 @@ private slots:
         loader.SetPatience(20ms);
         Gate gate;
         QStringList shown;
-        const auto outcome = loader.Load(gate.ReadGiving(QStringList{"late.mid"}),
-                                         [&](QStringList names) { shown = names; });
+        const auto outcome = loader.Load(gate.ReadGiving(Listing({"late.mid"})), ShowInto(shown));
         QCOMPARE(outcome, FolderLoader::Outcome::Pending);
         QVERIFY(loader.IsPending());
         QCOMPARE(owner.cursor().shape(), Qt::BusyCursor);
@@ -90,7 +111,7 @@ private slots:
         loader.SetPatience(0ms);
         Gate gate;
         bool shown = false;
-        loader.Load(gate.ReadGiving(std::nullopt), [&](QStringList) { shown = true; });
+        loader.Load(gate.ReadGiving(std::nullopt), [&](FolderEntries) { shown = true; });
         gate.Open();
         QTRY_VERIFY(!loader.IsPending());
         QVERIFY(!shown);
@@ -102,11 +123,9 @@ private slots:
         loader.SetPatience(0ms);
         Gate first;
         QStringList shown;
-        loader.Load(first.ReadGiving(QStringList{"old.mid"}),
-                    [&](QStringList names) { shown = names; });
+        loader.Load(first.ReadGiving(Listing({"old.mid"})), ShowInto(shown));
         loader.SetPatience(10s);
-        QCOMPARE(loader.Load([] { return FolderListing(QStringList{"new.mid"}); },
-                             [&](QStringList names) { shown = names; }),
+        QCOMPARE(loader.Load([] { return Listing({"new.mid"}); }, ShowInto(shown)),
                  FolderLoader::Outcome::Shown);
         first.Open();
         QTest::qWait(100);
@@ -126,7 +145,7 @@ private slots:
             QWidget owner;
             FolderLoader loader(&owner);
             loader.SetPatience(0ms);
-            loader.Load(gate.ReadGiving(QStringList{"x.mid"}), [](QStringList) { QFAIL("shown"); });
+            loader.Load(gate.ReadGiving(Listing({"x.mid"})), [](FolderEntries) { QFAIL("shown"); });
             if (answeredFirst) {
                 // Events are not run meanwhile: the answer is left waiting for the loop.
                 gate.Open();
