@@ -4,7 +4,7 @@
 // times FileListBox::SetPath on it (and SetPath with the layout and paint that follow it)
 // against `ls -f` run as a process, alternating the two, and prints medians and ratios.
 
-#include "main_window/file_list_box.h"
+#include "main_window/lists/file_list_box.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -26,9 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFiles = 20000;
-constexpr int kMidiFiles = 5000;
-constexpr int kRuns = 21;
+constexpr int Files = 20000;
+constexpr int MidiFiles = 5000;
+constexpr int Runs = 21;
 
 double Milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -52,8 +52,8 @@ void BuildFolder(const std::string& folder) {
     const char* midiNames[] = {"Track %d.mid", "track %d.MID", "Song_%d.Mid", ".take %d.mid"};
     const char* otherNames[] = {"Track %d.wav", "notes %d.txt", "song%d.midi", "cover %d.jpg"};
     char name[64];
-    for (int i = 0; i < kFiles; ++i) {
-        const bool midi = i % (kFiles / kMidiFiles) == 0;
+    for (int i = 0; i < Files; ++i) {
+        const bool midi = i % (Files / MidiFiles) == 0;
         std::snprintf(name, sizeof name, midi ? midiNames[i % 4] : otherNames[i % 4], i);
         Touch(folder + "/" + name);
     }
@@ -116,20 +116,20 @@ int main(int argc, char* argv[]) {
     std::vector<double> listing;
     std::vector<double> refill;
     bool ok = true;
-    for (int run = -1; run < kRuns; ++run) { // run -1 warms the caches and is not counted
+    for (int run = -1; run < Runs; ++run) { // run -1 warms the caches and is not counted
         const double ls = TimeListing(folder);
 
-        ok = list.SetPath(QString::fromStdString(empty)) && ok;
+        ok = list.SetPath(QByteArray::fromStdString(empty)) && ok;
         QApplication::processEvents();
         const auto start = Clock::now();
-        ok = list.SetPath(QString::fromStdString(folder)) && ok;
+        ok = list.SetPath(QByteArray::fromStdString(folder)) && ok;
         const auto filled = Clock::now();
         QApplication::processEvents(); // the layout and paint the refill set off
         const auto shown = Clock::now();
-        ok = ok && list.count() == kMidiFiles;
+        ok = ok && list.count() == MidiFiles;
         // Again, over the 5,000 entries now shown: the old ones go first.
         const auto again = Clock::now();
-        ok = list.SetPath(QString::fromStdString(folder)) && ok;
+        ok = list.SetPath(QByteArray::fromStdString(folder)) && ok;
         const auto refilled = Clock::now();
         QApplication::processEvents();
 
@@ -142,15 +142,15 @@ int main(int argc, char* argv[]) {
     }
     nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     if (!ok) {
-        std::fprintf(stderr, "the file list did not show the %d files\n", kMidiFiles);
+        std::fprintf(stderr, "the file list did not show the %d files\n", MidiFiles);
         return 1;
     }
 
     const double lsMedian = Median(listing);
     const double setPathMedian = Median(setPath);
     const double shownMedian = Median(setPathShown);
-    std::printf("folder: %d files, %d of them .mid; %d runs each, medians\n", kFiles, kMidiFiles,
-                kRuns);
+    std::printf("folder: %d files, %d of them .mid; %d runs each, medians\n", Files, MidiFiles,
+                Runs);
     std::printf("ls -f (baseline)              %8.2f ms\n", lsMedian);
     std::printf("FileListBox::SetPath          %8.2f ms  ratio %.2f\n", setPathMedian,
                 setPathMedian / lsMedian);

@@ -1,20 +1,18 @@
 #include "form1.h"
 
 #include "access_key_label.h"
-#include "dir_list_box.h"
-#include "drive_list_box.h"
-#include "file_list_box.h"
-#include "file_names.h"
 #include "handler_guard.h"
+#include "main_window/lists/dir_list_box.h"
+#include "main_window/lists/drive_list_box.h"
+#include "main_window/lists/file_list_box.h"
+#include "main_window/lists/file_names.h"
 #include "midi_info/read_midi_info.h"
-#include "path_join.h"
 #include "system_colours.h"
 #include "twips.h"
 #include "window_icon.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -38,12 +36,6 @@ struct Twips {
     int left, top, width, height;
 };
 
-// The file system takes paths as the very bytes the lists decoded the names
-// from, also where those bytes are not valid in the locale's encoding.
-std::string LocalPath(const QString& path) {
-    return EncodeFileName(path).toStdString();
-}
-
 } // namespace
 
 Form1::Form1(Dx7DSndSupport& sound, MessageBoxes& messages, QWidget* parent)
@@ -58,7 +50,7 @@ Form1::Form1(Dx7DSndSupport& sound, MessageBoxes& messages, QWidget* parent)
     ConnectHandlers();
 
     // The lists open on the directory the program was started in.
-    const QString here = QDir::currentPath();
+    const QByteArray here = CurrentFolder();
     Drive1->ShowDriveOf(here);
     Dir1->SetPath(here);
     File1->setFocus();
@@ -206,8 +198,8 @@ void Form1::Dir1_Change() {
 }
 
 void Form1::File1_Click() {
-    CurrentFile = JoinPath(File1->Path(), File1->FileName());
-    const Module1::MidiInfo info = Module1::ReadMidiInfo(LocalPath(CurrentFile));
+    CurrentFile = File1->FilePath();
+    const Module1::MidiInfo info = Module1::ReadMidiInfo(CurrentFile.toStdString());
     Label1->setText(
         QString::fromUtf8(info.Title.data(), static_cast<qsizetype>(info.Title.size())));
 }
@@ -219,7 +211,7 @@ void Form1::Command1_Click() {
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     sound_.UnloadMusic(Song);
-    Song = sound_.LoadMusic(LocalPath(CurrentFile));
+    Song = sound_.LoadMusic(CurrentFile.toStdString());
     if (Song.IsEmpty()) {
         QApplication::restoreOverrideCursor();
         messages_.ShowMessage(MessageIcon::Critical, ErrorCaption, SegmentCannotBeMade);

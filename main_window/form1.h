@@ -4,7 +4,7 @@
 #include "sound/message_boxes.h"
 #include "sound/song_handle.h"
 
-#include <QString>
+#include <QByteArray>
 #include <QWidget>
 #include <functional>
 
@@ -31,9 +31,10 @@ public:
     bool IsUnloaded() const { return unloaded_; }
     // What the program should exit with once the window has unloaded.
     int ExitStatus() const { return exitStatus_; }
-
-    SongHandle Song;
-    QString CurrentFile;
+    // The song PLAY last loaded, and the path of the file last chosen in the file list, as the
+    // file system's bytes.
+    const SongHandle& CurrentSong() const { return Song; }
+    const QByteArray& CurrentFilePath() const { return CurrentFile; }
 
 public slots:
     void Form_Load();
@@ -62,6 +63,8 @@ private:
     bool unloaded_ = false;
     bool shownBefore_ = false;
     int exitStatus_ = 0;
+    SongHandle Song;
+    QByteArray CurrentFile;
 
     FileListBox* File1 = nullptr;
     DirListBox* Dir1 = nullptr;

@@ -1,4 +1,3 @@
-#include "main_window/path_join.h"
 #include "window_fixture.h"
 
 #include <QLabel>
@@ -30,27 +29,11 @@ private slots:
     }
     void cleanup() { window.reset(); }
 
-    void joinsWithOneSeparator_data() {
-        QTest::addColumn<QString>("folder");
-        QTest::addColumn<QString>("path");
-        QTest::newRow("root") << "/"
-                              << "/song.mid";
-        QTest::newRow("nested") << "/home/user/music"
-                                << "/home/user/music/song.mid";
-        QTest::newRow("ends in a separator") << "/home/user/"
-                                             << "/home/user/song.mid";
-    }
-    void joinsWithOneSeparator() {
-        QFETCH(QString, folder);
-        QFETCH(QString, path);
-        QCOMPARE(JoinPath(folder, "song.mid"), path);
-    }
-
     void theListsStartInTheCurrentDirectoryWithNothingChosen() {
-        QCOMPARE(Folders()->Path(), QDir(folder.path()).absolutePath());
-        QCOMPARE(Files()->Path(), QDir(folder.path()).absolutePath());
+        QCOMPARE(Folders()->Path(), QDir(folder.path()).absolutePath().toUtf8());
+        QCOMPARE(Files()->Path(), QDir(folder.path()).absolutePath().toUtf8());
         QVERIFY(Files()->FileName().isEmpty());
-        QVERIFY(window->form->CurrentFile.isEmpty());
+        QVERIFY(window->form->CurrentFilePath().isEmpty());
         QVERIFY(Title().isEmpty());
     }
 
@@ -65,11 +48,11 @@ private slots:
     void aClickKeepsTheFullPath() {
         QFETCH(QString, folder);
         QFETCH(QString, file);
-        const QString directory = QDir(this->folder.filePath(folder)).absolutePath();
+        const QByteArray directory = QDir(this->folder.filePath(folder)).absolutePath().toUtf8();
         QVERIFY(Folders()->SetPath(directory));
         QCOMPARE(Files()->Path(), directory); // the file list followed the folder
         window->Select(file);
-        QCOMPARE(window->form->CurrentFile, directory + "/" + file);
+        QCOMPARE(window->form->CurrentFilePath(), directory + "/" + file.toUtf8());
         QVERIFY(window->TakeCalls().isEmpty()); // choosing plays nothing
     }
 
@@ -88,37 +71,37 @@ private slots:
         window->Select("song.mid");
         QVERIFY(!Title().isEmpty());
         window->Select(file);
-        QCOMPARE(window->form->CurrentFile, folder.filePath(file));
+        QCOMPARE(window->form->CurrentFilePath(), folder.filePath(file).toUtf8());
         QCOMPARE(Title(), QString());
     }
 
     void aNewFolderClearsTheChoiceButKeepsTheTitle() {
         window->Select("song.mid");
         const QString title = Title();
-        const QString chosen = window->form->CurrentFile;
-        QVERIFY(Folders()->SetPath(folder.filePath("nested")));
+        const QByteArray chosen = window->form->CurrentFilePath();
+        QVERIFY(Folders()->SetPath(folder.filePath("nested").toUtf8()));
         QVERIFY(Files()->FileName().isEmpty());
-        QCOMPARE(window->form->CurrentFile, chosen);
+        QCOMPARE(window->form->CurrentFilePath(), chosen);
         QCOMPARE(Title(), title);
     }
 
     void anotherDriveMovesBothListsAndKeepsTheTitle() {
         window->Select("song.mid");
-        const QString chosen = window->form->CurrentFile;
+        const QByteArray chosen = window->form->CurrentFilePath();
         const QString title = Title();
         auto* drives = window->Control<DriveListBox>("Drive1");
         emit drives->Change();
         QVERIFY(Folders()->Path().startsWith(drives->Drive()));
         QCOMPARE(Files()->Path(), Folders()->Path());
         QVERIFY(Files()->FileName().isEmpty());
-        QCOMPARE(window->form->CurrentFile, chosen);
+        QCOMPARE(window->form->CurrentFilePath(), chosen);
         QCOMPARE(Title(), title);
     }
 
     void anUnreadableFolderLeavesTheListsAsTheyWere() {
-        const QString before = Files()->Path();
+        const QByteArray before = Files()->Path();
         const int entries = Files()->count();
-        QVERIFY(!Folders()->SetPath(folder.filePath("missing")));
+        QVERIFY(!Folders()->SetPath(folder.filePath("missing").toUtf8()));
         QCOMPARE(Files()->Path(), before);
         QCOMPARE(Files()->count(), entries);
         QVERIFY(window->boxes.shown.empty());
@@ -126,7 +109,7 @@ private slots:
 
     void titlesAreNeverMarkup() {
         WriteBytes(folder.filePath("markup.mid"), MidiBytes::SongNamed("<b>bold</b>"));
-        QVERIFY(Folders()->SetPath(folder.path()));
+        QVERIFY(Folders()->SetPath(folder.path().toUtf8()));
         window->Select("markup.mid");
         QCOMPARE(Title(), QString("<b>bold</b>"));
         QCOMPARE(window->Control<QLabel>("Label1")->textFormat(), Qt::PlainText);

@@ -29,7 +29,7 @@ private:
 
     void Play() {
         WriteBytes(folder.filePath("song.mid"), MidiBytes::SongNamed("Song"));
-        window->Control<DirListBox>("Dir1")->SetPath(folder.path());
+        window->Control<DirListBox>("Dir1")->SetPath(folder.path().toUtf8());
         window->Select("song.mid");
         window->Click("Command1");
         QVERIFY(!window->Control("Command1")->isEnabled());
@@ -116,8 +116,8 @@ private slots:
         QCOMPARE(window->Control<QLabel>("Label2")->text(), QString("&Volume:"));
         QCOMPARE(window->Control<QLabel>("Label3")->text(), QString("0"));
         QVERIFY(window->Control<QLabel>("Label3")->alignment() & Qt::AlignRight);
-        QVERIFY(window->form->CurrentFile.isEmpty());
-        QVERIFY(window->form->Song.IsEmpty());
+        QVERIFY(window->form->CurrentFilePath().isEmpty());
+        QVERIFY(window->form->CurrentSong().IsEmpty());
 
         const auto* bar = window->Control<QScrollBar>("HScroll1");
         QCOMPARE(bar->orientation(), Qt::Horizontal);

@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(window.TakeCalls(), calls);
         QVERIFY(window.form->IsUnloaded());
         QCOMPARE(window.form->ExitStatus(), 0);
-        QVERIFY(window.form->Song.IsEmpty());
+        QVERIFY(window.form->CurrentSong().IsEmpty());
         QVERIFY(window.boxes.shown.empty());
     }
 

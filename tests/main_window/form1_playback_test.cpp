@@ -3,8 +3,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +73,28 @@ private:
         std::shared_ptr<std::vector<bool>> busy_;
     };
     std::shared_ptr<MusicService::Root> root_;
+};
+
+// A file whose name need not be UTF-8, removed again when the test ends: QTemporaryDir cannot
+// remove such a name.
+class FileNamedInBytes {
+public:
+    FileNamedInBytes(QByteArray path, const QByteArray& content) : path_(std::move(path)) {
+        if (std::FILE* file = std::fopen(path_.constData(), "wb")) {
+            const auto size = static_cast<std::size_t>(content.size());
+            written_ = std::fwrite(content.constData(), 1, size, file) == size;
+            written_ = std::fclose(file) == 0 && written_;
+        }
+    }
+    ~FileNamedInBytes() { unlink(path_.constData()); }
+    FileNamedInBytes(const FileNamedInBytes&) = delete;
+    FileNamedInBytes& operator=(const FileNamedInBytes&) = delete;
+
+    bool Written() const { return written_; }
+
+private:
+    QByteArray path_;
+    bool written_ = false;
 };
 
 } // namespace
@@ -140,7 +165,7 @@ private slots:
 
     void playLoadsThePathAfreshAndLocksTheChooser() {
         window->Select("song.mid");
-        QCOMPARE(window->form->CurrentFile, PathOf("song.mid"));
+        QCOMPARE(window->form->CurrentFilePath(), PathOf("song.mid").toUtf8());
         ChangeOrder order(
             {Control("Command1"), Control("File1"), Control("Dir1"), Control("Drive1")});
         window->Click("Command1");
@@ -149,6 +174,21 @@ private slots:
         QCOMPARE(order.changes, QStringList({"Command1 enabled", "File1 enabled", "Dir1 enabled",
                                              "Drive1 enabled", "Dir1 colour", "Drive1 colour"}));
         QVERIFY(window->boxes.shown.empty());
+    }
+
+    void aNameThatIsNotTextPlaysByItsBytes() {
+        const QByteArray path = PathOf("odd").toUtf8() + "\xe9.mid";
+        const FileNamedInBytes file(path, MidiBytes::SongNamed("Odd"));
+        QVERIFY(file.Written());
+        QVERIFY(window->Control<DirListBox>("Dir1")->SetPath(folder.path().toUtf8()));
+
+        window->Select(QStringLiteral("odd\uFFFD.mid"));
+        QCOMPARE(window->form->CurrentFilePath(), path);
+        QCOMPARE(window->Control<QLabel>("Label1")->text(), QStringLiteral("Odd"));
+        window->Click("Command1");
+        const std::vector<std::string> calls = window->fake.TakeCalls();
+        QVERIFY(!calls.empty());
+        QCOMPARE(QByteArray::fromStdString(calls.front()), "loader1.LoadSegment(" + path + ")");
     }
 
     void stopBeforePlayOnlyBlackensTheLists() {
@@ -205,7 +245,7 @@ private slots:
                               "segment1.Unload(performance1)", "~segment1", "~state1",
                               "loader1.LoadSegment(" + PathOf("other.mid") + ")"}));
         QVERIFY(window->boxes.shown == std::vector<Shown>{SegmentCannotBeMade});
-        QVERIFY(window->form->Song.IsEmpty());
+        QVERIFY(window->form->CurrentSong().IsEmpty());
         VerifyIdle();
     }
 

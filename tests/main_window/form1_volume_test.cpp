@@ -120,7 +120,7 @@ private slots:
 
     void volumeIsSentWhilePlayingToo() {
         WriteBytes(folder.filePath("song.mid"), MidiBytes::SongNamed("Song"));
-        window->Control<DirListBox>("Dir1")->SetPath(folder.path());
+        window->Control<DirListBox>("Dir1")->SetPath(folder.path().toUtf8());
         window->Select("song.mid");
         window->Click("Command1");
         QVERIFY(!window->Control("Command1")->isEnabled());

@@ -3,10 +3,10 @@
 // A loaded Form1 wired to the recording music system, started in a folder of
 // the test's own so the lists show files the test wrote.
 
-#include "main_window/dir_list_box.h"
-#include "main_window/drive_list_box.h"
-#include "main_window/file_list_box.h"
 #include "main_window/form1.h"
+#include "main_window/lists/dir_list_box.h"
+#include "main_window/lists/drive_list_box.h"
+#include "main_window/lists/file_list_box.h"
 #include "support/recording_music_service.h"
 
 #include <QDir>

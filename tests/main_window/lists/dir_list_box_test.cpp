@@ -1,5 +1,4 @@
-#include "main_window/dir_list_box.h"
-#include "main_window/file_names.h"
+#include "main_window/lists/dir_list_box.h"
 #include "main_window/lists/list_contents.h"
 #include "main_window/lists/temp_tree.h"
 
@@ -12,7 +11,7 @@ namespace {
 QList<int> Depths(const QListWidget& list) {
     QList<int> depths;
     for (int row = 0; row < list.count(); ++row) {
-        depths.append(list.item(row)->data(DirListBox::kDepthRole).toInt());
+        depths.append(list.item(row)->data(DirListBox::DepthRole).toInt());
     }
     return depths;
 }
@@ -45,14 +44,14 @@ private slots:
 
     void showsThePathFromTheRootDownThenItsSubfolders() {
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QSignalSpy changes(&list, &DirListBox::Change);
         QVERIFY(list.SetPath(root_ + "/music"));
         QCOMPARE(changes.count(), 1);
         QCOMPARE(list.Path(), root_ + "/music");
 
         QStringList chain{"/"};
-        chain.append(root_.split(u'/', Qt::SkipEmptyParts));
+        chain.append(QString::fromUtf8(root_).split(u'/', Qt::SkipEmptyParts));
         chain.append("music");
         const int depth = int(chain.size());
         QCOMPARE(Shown(list), (chain + QStringList{"alb1", "Alb2", "alb10", "shortcut", "曲 集"}));
@@ -64,14 +63,14 @@ private slots:
         QCOMPARE(Depths(list), depths);
         QCOMPARE(list.currentRow(), depth - 1);
         QVERIFY(list.currentItem()->isSelected());
-        QCOMPARE(list.item(0)->data(DirListBox::kFolderRole).toString(), QStringLiteral("/"));
+        QCOMPARE(list.item(0)->data(DirListBox::FolderRole).toByteArray(), QByteArray("/"));
     }
 
     void theRootShowsOnlyItself() {
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath("/"));
-        QCOMPARE(list.Path(), QStringLiteral("/"));
+        QCOMPARE(list.Path(), QByteArray("/"));
         QCOMPARE(list.item(0)->text(), QStringLiteral("/"));
         QCOMPARE(list.currentRow(), 0);
         QVERIFY(Depths(list).mid(1) == QList<int>(list.count() - 1, 1));
@@ -80,42 +79,36 @@ private slots:
     void openingAFolderMovesThereAndTellsOfIt_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("entry");
-        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QByteArray>("expected");
         QTest::newRow("Enter on a sub-folder") << "enter"
-                                               << "alb10"
-                                               << "/music/alb10";
+                                               << "alb10" << QByteArray("/music/alb10");
         QTest::newRow("double click on a sub-folder") << "double"
-                                                      << "Alb2"
-                                                      << "/music/Alb2";
+                                                      << "Alb2" << QByteArray("/music/Alb2");
         QTest::newRow("Enter on a link") << "enter"
-                                         << "shortcut"
-                                         << "/music/shortcut";
+                                         << "shortcut" << QByteArray("/music/shortcut");
         QTest::newRow("Enter on a Japanese name") << "enter"
-                                                  << "曲 集"
-                                                  << "/music/曲 集";
+                                                  << "曲 集" << QByteArray("/music/曲 集");
         QTest::newRow("double click on the parent") << "double"
-                                                    << "TEMP"
-                                                    << "";
+                                                    << "TEMP" << QByteArray("");
         QTest::newRow("keypad Enter on the current folder") << "keypad"
-                                                            << "music"
-                                                            << "/music";
+                                                            << "music" << QByteArray("/music");
     }
 
     void openingAFolderMovesThereAndTellsOfIt() {
         QFETCH(QString, how);
         QFETCH(QString, entry);
-        QFETCH(QString, expected);
+        QFETCH(QByteArray, expected);
         if (entry == "TEMP") {
-            entry = QFileInfo(root_).fileName();
+            entry = QFileInfo(QString::fromUtf8(root_)).fileName();
         }
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         list.resize(300, 600);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.SetPath(root_ + "/music"));
         QSignalSpy changes(&list, &DirListBox::Change);
-        QString pathAtChange;
+        QByteArray pathAtChange;
         connect(&list, &DirListBox::Change, &list, [&] { pathAtChange = list.Path(); });
 
         const int row = RowOf(list, entry);
@@ -137,28 +130,29 @@ private slots:
         QCOMPARE(changes.count(), 1);
         QCOMPARE(list.Path(), root_ + expected);
         QCOMPARE(pathAtChange, root_ + expected);
-        QCOMPARE(list.currentItem()->text(), QFileInfo(root_ + expected).fileName());
+        QCOMPARE(list.currentItem()->text(),
+                 QFileInfo(QString::fromUtf8(root_ + expected)).fileName());
     }
 
     void aFolderThatCannotBeOpenedChangesNothing_data() {
-        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QByteArray>("folder");
         QTest::addColumn<bool>("denyReading");
-        QTest::newRow("vanished") << "/gone" << false;
-        QTest::newRow("a file") << "/music/notes.mid" << false;
-        QTest::newRow("no permission") << "/a" << true;
+        QTest::newRow("vanished") << QByteArray("/gone") << false;
+        QTest::newRow("a file") << QByteArray("/music/notes.mid") << false;
+        QTest::newRow("no permission") << QByteArray("/a") << true;
     }
 
     void aFolderThatCannotBeOpenedChangesNothing() {
-        QFETCH(QString, folder);
+        QFETCH(QByteArray, folder);
         QFETCH(bool, denyReading);
         if (denyReading) {
             if (geteuid() == 0) {
                 QSKIP("permissions do not stop root from reading");
             }
-            QVERIFY(chmod(EncodeFileName(root_ + folder).constData(), 0) == 0);
+            QVERIFY(chmod((root_ + folder).constData(), 0) == 0);
         }
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(root_ + "/music"));
         const QStringList before = Shown(list);
         QSignalSpy changes(&list, &DirListBox::Change);
@@ -166,17 +160,17 @@ private slots:
         QCOMPARE(changes.count(), 0);
         QCOMPARE(list.Path(), root_ + "/music");
         QCOMPARE(Shown(list), before);
-        chmod(EncodeFileName(root_ + folder).constData(), 0755);
+        chmod((root_ + folder).constData(), 0755);
     }
 
     void openingAFolderRemovedSinceChangesNothing() {
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.SetPath(root_ + "/music"));
         const QStringList before = Shown(list);
-        QVERIFY(rmdir(EncodeFileName(root_ + "/music/alb10").constData()) == 0);
+        QVERIFY(rmdir((root_ + "/music/alb10").constData()) == 0);
         QSignalSpy changes(&list, &DirListBox::Change);
         list.setCurrentRow(RowOf(list, "alb10"));
         QTest::keyClick(&list, Qt::Key_Return);
@@ -187,7 +181,7 @@ private slots:
 
     void aDriveReturnsToTheFolderLastShownOnIt() {
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetDrive(root_ + "/a"));
         QCOMPARE(list.Path(), root_ + "/a");
         QVERIFY(list.SetDrive(root_ + "/b"));
@@ -202,19 +196,19 @@ private slots:
 
         // The remembered folder has gone: the drive's top is next best.
         QVERIFY(list.SetDrive(root_ + "/a"));
-        QVERIFY(rmdir(EncodeFileName(root_ + "/b/deep").constData()) == 0);
+        QVERIFY(rmdir((root_ + "/b/deep").constData()) == 0);
         QVERIFY(list.SetDrive(root_ + "/b"));
         QCOMPARE(list.Path(), root_ + "/b");
     }
 
     void aVanishedDriveChangesNothing() {
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(root_ + "/music"));
         const QStringList before = Shown(list);
         QSignalSpy changes(&list, &DirListBox::Change);
         QVERIFY(!list.SetDrive(root_ + "/media/gone"));
-        QVERIFY(!list.SetDrive(QString()));
+        QVERIFY(!list.SetDrive(QByteArray()));
         QCOMPARE(changes.count(), 0);
         QCOMPARE(list.Path(), root_ + "/music");
         QCOMPARE(Shown(list), before);
@@ -225,7 +219,7 @@ private slots:
         temp_tree::MakeFolder(odd);
         temp_tree::WriteFile(odd + "/inside.mid");
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.SetPath(root_ + "/music"));
@@ -234,15 +228,15 @@ private slots:
         QVERIFY(row >= 0);
         list.setCurrentRow(row);
         QTest::keyClick(&list, Qt::Key_Return);
-        QCOMPARE(EncodeFileName(list.Path()).toStdString(), odd);
+        QCOMPARE(list.Path(), QByteArray::fromStdString(odd));
     }
 
     void aSlowFolderIsMovedToWhenItHasBeenRead() {
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(root_ + "/a"));
         QSignalSpy changes(&list, &DirListBox::Change);
-        QString pathAtChange;
+        QByteArray pathAtChange;
         connect(&list, &DirListBox::Change, &list, [&] { pathAtChange = list.Path(); });
         list.SetPatience(std::chrono::milliseconds(0));
         if (!list.SetPath(root_ + "/music")) {
@@ -256,7 +250,7 @@ private slots:
 
     void theForeColourChangesTheTextOnly() {
         DirListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         const QColor background = list.palette().color(QPalette::Base);
         list.SetForeColor(QColor(128, 128, 128));
         QCOMPARE(list.palette().color(QPalette::Active, QPalette::Text), QColor(128, 128, 128));
@@ -268,7 +262,7 @@ private slots:
 
 private:
     std::unique_ptr<temp_tree::Folder> dir_;
-    QString root_;
+    QByteArray root_;
 };
 
 QTEST_MAIN(DirListBoxTest)

@@ -1,4 +1,4 @@
-#include "main_window/drive_list_box.h"
+#include "main_window/lists/drive_list_box.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -11,10 +11,10 @@ private slots:
     void listsThisMachinesRootAndStartsOnTheCurrentDirectorysDrive() {
         DriveListBox drives;
         QVERIFY(drives.count() >= 1);
-        QCOMPARE(drives.itemData(0).toString(), QStringLiteral("/"));
+        QCOMPARE(drives.itemData(0).toByteArray(), QByteArray("/"));
         QSignalSpy changes(&drives, &DriveListBox::Change);
-        drives.ShowDriveOf(QDir::currentPath());
-        QVERIFY(QDir::currentPath().startsWith(drives.Drive()));
+        drives.ShowDriveOf(QDir::currentPath().toUtf8());
+        QVERIFY(QDir::currentPath().toUtf8().startsWith(drives.Drive()));
         QCOMPARE(changes.count(), 0);
     }
 
@@ -27,31 +27,30 @@ private slots:
         }
         QCOMPARE(captions, (QStringList{"/ [system]", "/home", "/media/ann/MY STICK [MY STICK]",
                                         "/mnt/odd\uFFFD"}));
-        QCOMPARE(drives.Drive(), QStringLiteral("/"));
+        QCOMPARE(drives.Drive(), QByteArray("/"));
     }
 
     void showsTheDriveThatHoldsAPath_data() {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("drive");
-        QTest::newRow("the root") << "/"
-                                  << "/";
-        QTest::newRow("a folder on the root") << "/usr/share"
-                                              << "/";
-        QTest::newRow("home") << "/home/ann/music"
-                              << "/home";
-        QTest::newRow("a mount point with a space") << "/media/ann/MY STICK"
-                                                    << "/media/ann/MY STICK";
-        QTest::newRow("inside it") << "/media/ann/MY STICK/songs"
-                                   << "/media/ann/MY STICK";
-        QTest::newRow("a name that only starts alike") << "/media/ann/MY STICKER"
-                                                       << "/";
-        QTest::newRow("dot steps") << "/home/../media/ann/MY STICK/x/.."
-                                   << "/media/ann/MY STICK";
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("drive");
+        QTest::newRow("the root") << QByteArray("/") << QByteArray("/");
+        QTest::newRow("a folder on the root") << QByteArray("/usr/share") << QByteArray("/");
+        QTest::newRow("home") << QByteArray("/home/ann/music") << QByteArray("/home");
+        QTest::newRow("a mount point with a space")
+            << QByteArray("/media/ann/MY STICK") << QByteArray("/media/ann/MY STICK");
+        QTest::newRow("inside it")
+            << QByteArray("/media/ann/MY STICK/songs") << QByteArray("/media/ann/MY STICK");
+        QTest::newRow("a name that only starts alike")
+            << QByteArray("/media/ann/MY STICKER") << QByteArray("/");
+        QTest::newRow("dot steps")
+            << QByteArray("/home/../media/ann/MY STICK/x/..") << QByteArray("/media/ann/MY STICK");
+        QTest::newRow("a mount point that is not text")
+            << QByteArray("/mnt/odd\xff/songs") << QByteArray("/mnt/odd\xff");
     }
 
     void showsTheDriveThatHoldsAPath() {
-        QFETCH(QString, path);
-        QFETCH(QString, drive);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, drive);
         DriveListBox drives;
         drives.ShowDrives(Table());
         QSignalSpy changes(&drives, &DriveListBox::Change);
@@ -65,12 +64,12 @@ private slots:
         drives.ShowDrives(Table());
         drives.ShowDriveOf("/home/ann");
         QSignalSpy changes(&drives, &DriveListBox::Change);
-        QString driveAtChange;
+        QByteArray driveAtChange;
         connect(&drives, &DriveListBox::Change, &drives, [&] { driveAtChange = drives.Drive(); });
 
         QTest::keyClick(&drives, Qt::Key_Down);
         QCOMPARE(changes.count(), 1);
-        QCOMPARE(driveAtChange, QStringLiteral("/media/ann/MY STICK"));
+        QCOMPARE(driveAtChange, QByteArray("/media/ann/MY STICK"));
 
         // Choosing the drive already shown is no change.
         emit drives.activated(drives.currentIndex());
@@ -85,10 +84,10 @@ private slots:
         auto table = Table();
         table.erase(table.begin() + 1);
         drives.ShowDrives(table);
-        QCOMPARE(drives.Drive(), QStringLiteral("/media/ann/MY STICK"));
+        QCOMPARE(drives.Drive(), QByteArray("/media/ann/MY STICK"));
         // A drive taken away falls back to the root without a change of its own.
         drives.ShowDrives({{"/", ""}});
-        QCOMPARE(drives.Drive(), QStringLiteral("/"));
+        QCOMPARE(drives.Drive(), QByteArray("/"));
         QCOMPARE(changes.count(), 0);
     }
 

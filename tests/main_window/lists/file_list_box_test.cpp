@@ -1,19 +1,10 @@
-#include "main_window/file_list_box.h"
-#include "main_window/file_names.h"
+#include "main_window/lists/file_list_box.h"
 #include "main_window/lists/list_contents.h"
 #include "main_window/lists/temp_tree.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <unistd.h>
-
-namespace {
-
-std::string Bytes(const QString& path) {
-    return EncodeFileName(path).toStdString();
-}
-
-} // namespace
 
 class FileListBoxTest : public QObject {
     Q_OBJECT
@@ -58,12 +49,13 @@ private slots:
             temp_tree::Make(dir_->path().toStdString(), entry.toStdString());
         }
         FileListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(dir_->path()));
         QCOMPARE(Shown(list), expected);
         QCOMPARE(list.Path(), dir_->path());
         QVERIFY(list.selectedItems().isEmpty());
-        QCOMPARE(list.FileName(), QString());
+        QCOMPARE(list.FileName(), QByteArray());
+        QCOMPARE(list.FilePath(), QByteArray());
     }
 
     void everyRefillLeavesNothingSelected_data() {
@@ -80,30 +72,30 @@ private slots:
         temp_tree::Make(root, "other/");
         temp_tree::Make(root, "other/three.mid");
         FileListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(dir_->path()));
         list.setCurrentRow(1);
-        QCOMPARE(list.FileName(), QStringLiteral("two.mid"));
+        QCOMPARE(list.FileName(), QByteArray("two.mid"));
 
         QSignalSpy clicks(&list, &FileListBox::Click);
         QVERIFY(list.SetPath(sameFolder ? dir_->path() : dir_->path() + "/other"));
-        QCOMPARE(list.FileName(), QString());
+        QCOMPARE(list.FileName(), QByteArray());
         QVERIFY(list.selectedItems().isEmpty());
         QCOMPARE(list.currentRow(), -1);
         QCOMPARE(clicks.count(), 0);
     }
 
     void aFolderThatCannotBeReadLeavesTheListAsItWas_data() {
-        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QByteArray>("folder");
         QTest::addColumn<bool>("denyReading");
-        QTest::newRow("vanished") << "gone" << false;
-        QTest::newRow("a file, not a folder") << "song.mid" << false;
-        QTest::newRow("no permission") << "locked" << true;
-        QTest::newRow("empty path") << "" << false;
+        QTest::newRow("vanished") << QByteArray("gone") << false;
+        QTest::newRow("a file, not a folder") << QByteArray("song.mid") << false;
+        QTest::newRow("no permission") << QByteArray("locked") << true;
+        QTest::newRow("empty path") << QByteArray() << false;
     }
 
     void aFolderThatCannotBeReadLeavesTheListAsItWas() {
-        QFETCH(QString, folder);
+        QFETCH(QByteArray, folder);
         QFETCH(bool, denyReading);
         const std::string root = dir_->path().toStdString();
         temp_tree::Make(root, "song.mid");
@@ -116,15 +108,15 @@ private slots:
             QVERIFY(chmod((root + "/locked").c_str(), 0) == 0);
         }
         FileListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(dir_->path()));
         list.setCurrentRow(0);
 
         QSignalSpy clicks(&list, &FileListBox::Click);
-        QVERIFY(!list.SetPath(folder.isEmpty() ? folder : dir_->path() + u'/' + folder));
+        QVERIFY(!list.SetPath(folder.isEmpty() ? folder : dir_->path() + '/' + folder));
         QCOMPARE(list.Path(), dir_->path());
         QCOMPARE(Shown(list), QStringList{"song.mid"});
-        QCOMPARE(list.FileName(), QStringLiteral("song.mid"));
+        QCOMPARE(list.FileName(), QByteArray("song.mid"));
         QCOMPARE(clicks.count(), 0);
         chmod((root + "/locked").c_str(), 0755);
     }
@@ -135,13 +127,13 @@ private slots:
             temp_tree::Make(root, name);
         }
         FileListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         list.resize(200, 200);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.SetPath(dir_->path()));
         QSignalSpy clicks(&list, &FileListBox::Click);
-        QStringList namesAtClick;
+        QByteArrayList namesAtClick;
         connect(&list, &FileListBox::Click, &list, [&] { namesAtClick.append(list.FileName()); });
 
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
@@ -151,7 +143,7 @@ private slots:
         QCOMPARE(clicks.count(), 2);
         QTest::keyClick(&list, Qt::Key_Up);
         QTest::keyClick(&list, Qt::Key_Up);
-        QCOMPARE(namesAtClick, (QStringList{"b.mid", "c.mid", "b.mid", "a.mid"}));
+        QCOMPARE(namesAtClick, (QByteArrayList{"b.mid", "c.mid", "b.mid", "a.mid"}));
     }
 
     void theFirstArrowKeyChoosesTheFirstFile() {
@@ -159,7 +151,7 @@ private slots:
         temp_tree::Make(root, "a.mid");
         temp_tree::Make(root, "b.mid");
         FileListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.SetPath(dir_->path()));
@@ -167,7 +159,7 @@ private slots:
         QSignalSpy clicks(&list, &FileListBox::Click);
         QTest::keyClick(&list, Qt::Key_Down);
         QCOMPARE(clicks.count(), 1);
-        QCOMPARE(list.FileName(), QStringLiteral("a.mid"));
+        QCOMPARE(list.FileName(), QByteArray("a.mid"));
     }
 
     void theChosenNameOpensTheVeryFile_data() {
@@ -186,15 +178,15 @@ private slots:
         temp_tree::WriteFile(folder + "/" + name.toStdString(), "the right file");
         temp_tree::WriteFile(folder + "/other.mid", "another file");
         FileListBox list;
-        list.SetPatience(kAmplePatience);
-        QVERIFY(list.SetPath(DecodeFileName(QByteArray::fromStdString(folder))));
+        list.SetPatience(AmplePatience);
+        QVERIFY(list.SetPath(QByteArray::fromStdString(folder)));
         QCOMPARE(list.count(), 2);
         const int row = list.item(0)->text() == "other.mid" ? 1 : 0;
         list.setCurrentRow(row);
         QVERIFY(!list.item(row)->text().contains(QChar(0xDCFF)));
 
-        const QString path = list.Path() + u'/' + list.FileName();
-        QCOMPARE(temp_tree::ReadFile(Bytes(path)), std::string("the right file"));
+        QCOMPARE(list.FileName(), name);
+        QCOMPARE(temp_tree::ReadFile(list.FilePath().toStdString()), std::string("the right file"));
     }
 
     void aSlowFolderIsShownWhenItHasBeenRead() {
@@ -204,7 +196,7 @@ private slots:
         temp_tree::Make(root, "second/");
         temp_tree::Make(root, "second/2.mid");
         FileListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(dir_->path() + "/first"));
 
         list.SetPatience(std::chrono::milliseconds(0));
@@ -227,10 +219,10 @@ private slots:
         temp_tree::Make(root, "now/");
         temp_tree::Make(root, "now/now.mid");
         FileListBox list;
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         list.SetPatience(std::chrono::milliseconds(0));
         list.SetPath(dir_->path() + "/late");
-        list.SetPatience(kAmplePatience);
+        list.SetPatience(AmplePatience);
         QVERIFY(list.SetPath(dir_->path() + "/now"));
         QTest::qWait(100);
         QCOMPARE(Shown(list), QStringList{"now.mid"});

@@ -1,4 +1,4 @@
-#include "main_window/file_names.h"
+#include "main_window/lists/file_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,22 +9,23 @@ namespace {
 struct NameCase {
     const char* name;
     QByteArray bytes;
+    QString shown;
     bool utf8;
 };
 
-class FileNameBytesTest : public testing::TestWithParam<NameCase> {};
+class FileNameDisplayTest : public testing::TestWithParam<NameCase> {};
 
-TEST_P(FileNameBytesTest, TextTurnsBackIntoTheSameBytes) {
+TEST_P(FileNameDisplayTest, ShowsTextAsItIsAndEachOtherByteAsOneReplacement) {
     const auto& c = GetParam();
-    const QString text = DecodeFileName(c.bytes);
-    EXPECT_EQ(EncodeFileName(text), c.bytes);
+    const QString shown = DisplayFileName(c.bytes);
+    EXPECT_EQ(shown, c.shown);
     if (c.utf8) {
-        EXPECT_EQ(text, QFile::decodeName(c.bytes));
+        EXPECT_EQ(shown, QFile::decodeName(c.bytes));
     }
 }
 
-TEST_P(FileNameBytesTest, ShowsNoLoneSurrogates) {
-    const QString shown = DisplayFileName(DecodeFileName(GetParam().bytes));
+TEST_P(FileNameDisplayTest, ShowsNoLoneSurrogates) {
+    const QString shown = DisplayFileName(GetParam().bytes);
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (shown[i].isLowSurrogate()) {
             ASSERT_GT(i, 0);
@@ -35,40 +36,41 @@ TEST_P(FileNameBytesTest, ShowsNoLoneSurrogates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, FileNameBytesTest,
-    testing::Values(NameCase{"Ascii", "song.mid", true},
-                    NameCase{"JapaneseWithSpaces", "\xe6\x9b\xb2 \xe3\x81\xae.mid", true},
-                    NameCase{"OutsideTheBasicPlane", "\xf0\x9f\x8e\xb5.mid", true},
-                    NameCase{"Latin1Byte", "caf\xe9.mid", false},
-                    NameCase{"ShiftJis", "\x8b\xc8.mid", false},
-                    NameCase{"LoneContinuation", "a\x80", false},
-                    NameCase{"CutShort", "a\xe3\x81", false},
-                    NameCase{"Overlong", "\xc0\xaf", false},
-                    NameCase{"EncodedSurrogate", "\xed\xa0\x80", false},
-                    NameCase{"PastUnicode", "\xf4\x90\x80\x80", false},
-                    NameCase{"AllHighBytes", "\xff\xfe\xfd", false}),
+    Names, FileNameDisplayTest,
+    testing::Values(
+        NameCase{"Ascii", "song.mid", u"song.mid"_qs, true},
+        NameCase{"JapaneseWithSpaces", "\xe6\x9b\xb2 \xe3\x81\xae.mid", u"曲 の.mid"_qs, true},
+        NameCase{"OutsideTheBasicPlane", "\xf0\x9f\x8e\xb5.mid", u"\U0001F3B5.mid"_qs, true},
+        NameCase{"Latin1Byte", "caf\xe9.mid", u"caf\uFFFD.mid"_qs, false},
+        NameCase{"ShiftJis", "\x8b\xc8.mid", u"\uFFFD\uFFFD.mid"_qs, false},
+        NameCase{"LoneContinuation", "a\x80", u"a\uFFFD"_qs, false},
+        NameCase{"CutShort", "a\xe3\x81", u"a\uFFFD\uFFFD"_qs, false},
+        NameCase{"Overlong", "\xc0\xaf", u"\uFFFD\uFFFD"_qs, false},
+        NameCase{"EncodedSurrogate", "\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"_qs, false},
+        NameCase{"PastUnicode", "\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"_qs, false},
+        NameCase{"AllHighBytes", "\xff\xfe\xfd", u"\uFFFD\uFFFD\uFFFD"_qs, false},
+        NameCase{"TextAroundABadByte", "\xe6\x9b\xb2\xff\xe6\x9b\xb2", u"曲\uFFFD曲"_qs, false}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
-TEST(FileNamesTest, EscapesLookingLikeAPairStayApart) {
-    // A real pair of surrogates is one character, not an escaped byte.
-    const QString text = DecodeFileName("\xf0\x9f\x8e\xb5");
-    ASSERT_EQ(text.size(), 2);
-    EXPECT_EQ(EncodeFileName(text), QByteArray("\xf0\x9f\x8e\xb5"));
+TEST(FileNamesTest, TheCurrentFolderIsTheProcesssOwn) {
+    EXPECT_EQ(CurrentFolder(), QFile::encodeName(QDir::currentPath()));
 }
 
 struct FolderCase {
     const char* name;
-    QString folder;
-    QString expected;
+    QByteArray folder;
+    QByteArray expected;
 };
 
 class AbsoluteFolderTest : public testing::TestWithParam<FolderCase> {};
 
 TEST_P(AbsoluteFolderTest, CleansThePath) {
     const auto& c = GetParam();
-    const QString expected = c.expected.startsWith(u'/') || c.expected.isEmpty()
-                                 ? c.expected
-                                 : QDir::cleanPath(QDir::currentPath() + u'/' + c.expected);
+    const QByteArray expected =
+        c.expected.startsWith('/') || c.expected.isEmpty()
+            ? c.expected
+            : QFile::encodeName(
+                  QDir::cleanPath(QDir::currentPath() + u'/' + QString::fromUtf8(c.expected)));
     EXPECT_EQ(AbsoluteFolder(c.folder), expected);
 }
 
@@ -78,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FolderCase{"DotSteps", "/a/./b/../c", "/a/c"},
                     FolderCase{"DoubledSeparators", "//a//b", "/a/b"},
                     FolderCase{"AboveTheRoot", "/..", "/"},
+                    FolderCase{"AboveTheRootAndOn", "/../../a", "/a"},
+                    FolderCase{"NotText", "/a/b\xff/../c\xfe/", "/a/c\xfe"},
                     FolderCase{"Relative", "songs/x", "songs/x"}, FolderCase{"Empty", "", ""}),
     [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 

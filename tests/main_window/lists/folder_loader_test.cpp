@@ -1,10 +1,34 @@
-#include "main_window/folder_loader.h"
+#include "main_window/lists/folder_loader.h"
 
 #include <QTest>
 #include <QWidget>
 #include <future>
+#include <thread>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// A listing of names that are all text.
+FolderListing Listing(std::initializer_list<const char*> names) {
+    FolderEntries entries;
+    for (const char* name : names) {
+        entries.push_back({name, QString::fromUtf8(name)});
+    }
+    return entries;
+}
+
+// Writes down the text of the names a load shows.
+FolderLoader::Show ShowInto(QStringList& shown) {
+    return [&shown](FolderEntries entries) {
+        shown.clear();
+        for (const auto& entry : entries) {
+            shown.append(entry.Shown);
+        }
+    };
+}
+
+} // namespace
 
 // Reads that answer only when the test lets them.
 class Gate {
@@ -32,8 +56,7 @@ private slots:
         FolderLoader loader(&owner);
         loader.SetPatience(10s);
         QStringList shown;
-        const auto outcome = loader.Load([] { return FolderListing(QStringList{"a.mid"}); },
-                                         [&](QStringList names) { shown = names; });
+        const auto outcome = loader.Load([] { return Listing({"a.mid"}); }, ShowInto(shown));
         QCOMPARE(outcome, FolderLoader::Outcome::Shown);
         QCOMPARE(shown, QStringList{"a.mid"});
         QVERIFY(!loader.IsPending());
@@ -58,7 +81,7 @@ private slots:
                 }
                 return std::nullopt;
             },
-            [&](QStringList) { shown = true; });
+            [&](FolderEntries) { shown = true; });
         QCOMPARE(outcome, FolderLoader::Outcome::Failed);
         QVERIFY(!shown);
     }
@@ -69,8 +92,7 @@ private slots:
         loader.SetPatience(20ms);
         Gate gate;
         QStringList shown;
-        const auto outcome = loader.Load(gate.ReadGiving(QStringList{"late.mid"}),
-                                         [&](QStringList names) { shown = names; });
+        const auto outcome = loader.Load(gate.ReadGiving(Listing({"late.mid"})), ShowInto(shown));
         QCOMPARE(outcome, FolderLoader::Outcome::Pending);
         QVERIFY(loader.IsPending());
         QCOMPARE(owner.cursor().shape(), Qt::BusyCursor);
@@ -89,7 +111,7 @@ private slots:
         loader.SetPatience(0ms);
         Gate gate;
         bool shown = false;
-        loader.Load(gate.ReadGiving(std::nullopt), [&](QStringList) { shown = true; });
+        loader.Load(gate.ReadGiving(std::nullopt), [&](FolderEntries) { shown = true; });
         gate.Open();
         QTRY_VERIFY(!loader.IsPending());
         QVERIFY(!shown);
@@ -101,26 +123,38 @@ private slots:
         loader.SetPatience(0ms);
         Gate first;
         QStringList shown;
-        loader.Load(first.ReadGiving(QStringList{"old.mid"}),
-                    [&](QStringList names) { shown = names; });
+        loader.Load(first.ReadGiving(Listing({"old.mid"})), ShowInto(shown));
         loader.SetPatience(10s);
-        QCOMPARE(loader.Load([] { return FolderListing(QStringList{"new.mid"}); },
-                             [&](QStringList names) { shown = names; }),
+        QCOMPARE(loader.Load([] { return Listing({"new.mid"}); }, ShowInto(shown)),
                  FolderLoader::Outcome::Shown);
         first.Open();
         QTest::qWait(100);
         QCOMPARE(shown, QStringList{"new.mid"});
     }
 
+    void aReadOutlivesItsLoaderHarmlessly_data() {
+        QTest::addColumn<bool>("answeredFirst");
+        QTest::newRow("the loader goes before the answer") << false;
+        QTest::newRow("the answer waits to be shown when the loader goes") << true;
+    }
+
     void aReadOutlivesItsLoaderHarmlessly() {
+        QFETCH(bool, answeredFirst);
         Gate gate;
         {
             QWidget owner;
             FolderLoader loader(&owner);
             loader.SetPatience(0ms);
-            loader.Load(gate.ReadGiving(QStringList{"x.mid"}), [](QStringList) { QFAIL("shown"); });
+            loader.Load(gate.ReadGiving(Listing({"x.mid"})), [](FolderEntries) { QFAIL("shown"); });
+            if (answeredFirst) {
+                // Events are not run meanwhile: the answer is left waiting for the loop.
+                gate.Open();
+                std::this_thread::sleep_for(50ms);
+            }
         }
-        gate.Open();
+        if (!answeredFirst) {
+            gate.Open();
+        }
         QTest::qWait(50);
     }
 };

@@ -1,4 +1,4 @@
-#include "main_window/folder_reader.h"
+#include "main_window/lists/folder_reader.h"
 #include "main_window/lists/temp_tree.h"
 
 #include <algorithm>

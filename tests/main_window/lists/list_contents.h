@@ -7,7 +7,7 @@
 #include <chrono>
 
 // A busy machine must not turn a quick local folder into a slow one.
-inline constexpr std::chrono::seconds kAmplePatience{10};
+inline constexpr std::chrono::seconds AmplePatience{10};
 
 inline QStringList Shown(const QListWidget& list) {
     QStringList texts;

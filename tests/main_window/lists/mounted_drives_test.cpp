@@ -1,11 +1,11 @@
-#include "main_window/mounted_drives.h"
+#include "main_window/lists/mounted_drives.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 // Lines as the kernel writes them, from this machine and from ordinary desktops.
-constexpr const char* kContainerRoot =
+constexpr const char* ContainerRoot =
     "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
     "23 28 0:22 / /sys rw,relatime - sysfs sysfs rw\n"
     "24 28 0:6 / /dev rw,relatime - devtmpfs devtmpfs rw,mode=755\n"
@@ -15,7 +15,7 @@ constexpr const char* kContainerRoot =
     "33 32 0:30 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu\n"
     "42 32 0:39 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
 
-constexpr const char* kDesktop =
+constexpr const char* Desktop =
     "25 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
     "26 25 0:5 / /dev rw,nosuid shared:2 - devtmpfs udev rw\n"
     "27 25 0:24 / /run rw,nosuid shared:5 - tmpfs tmpfs rw,mode=755\n"
@@ -48,9 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
     Tables, ParseMountInfoTest,
     testing::Values(
         MountCase{
-            "ContainerKeepsItsOverlayRootAndNothingElse", kContainerRoot, "/root", {}, {{"/", ""}}},
+            "ContainerKeepsItsOverlayRootAndNothingElse", ContainerRoot, "/root", {}, {{"/", ""}}},
         MountCase{"DesktopWithHomeAndMedia",
-                  kDesktop,
+                  Desktop,
                   "/home/ann",
                   {{"8:17", "MY STICK"}, {"8:2", "system"}},
                   {{"/", "system"},
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"/mnt/server", ""},
                    {"/run/media/ann/CD\\ROM", ""}}},
         MountCase{"HomeOnTheRootAddsNothing",
-                  kDesktop + std::string(),
+                  Desktop + std::string(),
                   "/srv/ann",
                   {},
                   {{"/", ""},

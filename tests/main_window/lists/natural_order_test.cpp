@@ -1,5 +1,6 @@
-#include "main_window/natural_order.h"
+#include "main_window/lists/natural_order.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,14 +40,6 @@ TEST(NaturalOrderTest, OnlyIdenticalNamesCompareEqual) {
     EXPECT_EQ(CompareNaturally(u"Track 1.mid", u"Track 1.mid"), 0);
     EXPECT_EQ(CompareNaturally(u"", u""), 0);
     EXPECT_NE(CompareNaturally(u"Track 1.mid", u"track 1.mid"), 0);
-}
-
-TEST(NaturalOrderTest, SortsAFolderAsAPersonWould) {
-    QStringList names{"track10.mid", "Track2.mid", "b.mid",  "track1.mid",
-                      "A.mid",       "a.mid",      ".x.mid", "track02.mid"};
-    SortNaturally(names);
-    EXPECT_EQ(names, (QStringList{".x.mid", "A.mid", "a.mid", "b.mid", "track1.mid", "Track2.mid",
-                                  "track02.mid", "track10.mid"}));
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // Builds folder trees for the lists' tests with plain system calls, so names can hold any
 // bytes and entries can be of any kind.
 
-#include <QString>
+#include <QByteArray>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -97,7 +97,7 @@ public:
     Folder& operator=(const Folder&) = delete;
 
     bool isValid() const { return !path_.empty(); }
-    QString path() const { return QString::fromStdString(path_); }
+    QByteArray path() const { return QByteArray::fromStdString(path_); }
 
 private:
     static int Remove(const char* path, const struct stat*, int, FTW*) {

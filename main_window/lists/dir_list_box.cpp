@@ -1,8 +1,9 @@
 #include "dir_list_box.h"
 
-#include "main_window/file_names.h"
-#include "main_window/folder_reader.h"
-#include "main_window/mounted_drives.h"
+#include "main_window/lists/file_names.h"
+#include "main_window/lists/folder_reader.h"
+#include "main_window/lists/mounted_drives.h"
+#include "main_window/lists/path_join.h"
 
 #include <QKeyEvent>
 #include <QPalette>
@@ -29,13 +30,9 @@ public:
 
 private:
     static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index) {
-        return index.data(DirListBox::kDepthRole).toInt() * option.fontMetrics.height() / 2;
+        return index.data(DirListBox::DepthRole).toInt() * option.fontMetrics.height() / 2;
     }
 };
-
-QString Join(const QString& folder, const QString& name) {
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
 
 } // namespace
 
@@ -45,25 +42,24 @@ DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
     connect(this, &QListWidget::itemDoubleClicked, this, &DirListBox::Open);
 }
 
-bool DirListBox::SetPath(const QString& directory) {
+bool DirListBox::SetPath(const QByteArray& directory) {
     return Move(directory) == FolderLoader::Outcome::Shown;
 }
 
-FolderLoader::Outcome DirListBox::Move(const QString& directory) {
-    const QString path = AbsoluteFolder(directory);
+FolderLoader::Outcome DirListBox::Move(const QByteArray& directory) {
+    const QByteArray path = AbsoluteFolder(directory);
     if (path.isEmpty()) {
         return FolderLoader::Outcome::Failed;
     }
-    const QByteArray bytes = EncodeFileName(path);
-    return loader_.Load([bytes] { return SortedListing(ReadSubfolderNames(bytes.toStdString())); },
-                        [this, path](QStringList subfolders) {
+    return loader_.Load([path] { return SortedListing(ReadSubfolderNames(path.toStdString())); },
+                        [this, path](FolderEntries subfolders) {
                             ShowFolder(path, subfolders);
                             emit Change();
                         });
 }
 
-bool DirListBox::SetDrive(const QString& mountPoint) {
-    const QString drive = AbsoluteFolder(mountPoint);
+bool DirListBox::SetDrive(const QByteArray& mountPoint) {
+    const QByteArray drive = AbsoluteFolder(mountPoint);
     if (drive.isEmpty()) {
         return false;
     }
@@ -79,26 +75,29 @@ bool DirListBox::SetDrive(const QString& mountPoint) {
     return Move(drive) == FolderLoader::Outcome::Shown;
 }
 
-void DirListBox::ShowFolder(const QString& path, const QStringList& subfolders) {
+void DirListBox::ShowFolder(const QByteArray& path, const FolderEntries& subfolders) {
     clear();
     const QIcon opened = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
 
-    QString folder = QStringLiteral("/");
+    QByteArray folder = QByteArrayLiteral("/");
     int depth = 0;
-    auto* current = new QListWidgetItem(opened, folder, this);
-    current->setData(kFolderRole, folder);
-    current->setData(kDepthRole, depth);
-    for (const auto& step : path.split(u'/', Qt::SkipEmptyParts)) {
-        folder = Join(folder, step);
+    auto* current = new QListWidgetItem(opened, QStringLiteral("/"), this);
+    current->setData(FolderRole, folder);
+    current->setData(DepthRole, depth);
+    for (const auto& step : path.split('/')) {
+        if (step.isEmpty()) {
+            continue;
+        }
+        folder = JoinPath(folder, step);
         current = new QListWidgetItem(opened, DisplayFileName(step), this);
-        current->setData(kFolderRole, folder);
-        current->setData(kDepthRole, ++depth);
+        current->setData(FolderRole, folder);
+        current->setData(DepthRole, ++depth);
     }
-    for (const auto& name : subfolders) {
-        auto* item = new QListWidgetItem(closed, DisplayFileName(name), this);
-        item->setData(kFolderRole, Join(path, name));
-        item->setData(kDepthRole, depth + 1);
+    for (const auto& subfolder : subfolders) {
+        auto* item = new QListWidgetItem(closed, subfolder.Shown, this);
+        item->setData(FolderRole, JoinPath(path, subfolder.Name));
+        item->setData(DepthRole, depth + 1);
     }
     setCurrentItem(current, QItemSelectionModel::ClearAndSelect);
     scrollToItem(current, QAbstractItemView::PositionAtTop);
@@ -109,19 +108,19 @@ void DirListBox::ShowFolder(const QString& path, const QStringList& subfolders) 
 
 void DirListBox::Open(const QListWidgetItem* item) {
     if (item) {
-        SetPath(item->data(kFolderRole).toString());
+        SetPath(item->data(FolderRole).toByteArray());
     }
 }
 
-QString DirListBox::DriveHolding(const QString& path) const {
+QByteArray DirListBox::DriveHolding(const QByteArray& path) const {
     std::vector<std::string> mountPoints;
     for (const auto& drive : ReadMountedDrives()) {
         mountPoints.push_back(drive.MountPoint);
     }
     for (const auto& drive : drives_) {
-        mountPoints.push_back(EncodeFileName(drive).toStdString());
+        mountPoints.push_back(drive.toStdString());
     }
-    return DecodeFileName(::DriveHolding(mountPoints, EncodeFileName(path).toStdString()));
+    return QByteArray::fromStdString(::DriveHolding(mountPoints, path.toStdString()));
 }
 
 void DirListBox::keyPressEvent(QKeyEvent* event) {

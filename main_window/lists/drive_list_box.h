@@ -1,10 +1,10 @@
 #pragma once
 
-#include "main_window/mounted_drives.h"
+#include "main_window/lists/mounted_drives.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QComboBox>
-#include <QString>
 #include <vector>
 
 // The mounted file systems a user browses, by mount point and label.
@@ -13,10 +13,10 @@ class DriveListBox : public QComboBox {
 public:
     explicit DriveListBox(QWidget* parent = nullptr);
 
-    // The mount point of the selected drive.
-    QString Drive() const;
+    // The mount point of the selected drive, as the file system's bytes.
+    QByteArray Drive() const;
     // Selects the drive that holds the path, without emitting Change().
-    void ShowDriveOf(const QString& path);
+    void ShowDriveOf(const QByteArray& path);
     // The colour of the drive's text; the background stays as it is.
     void SetForeColor(const QColor& colour);
 
@@ -32,5 +32,5 @@ protected:
     void showPopup() override;
 
 private:
-    QString shownDrive_;
+    QByteArray shownDrive_;
 };

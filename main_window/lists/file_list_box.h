@@ -1,25 +1,27 @@
 #pragma once
 
-#include "main_window/folder_loader.h"
+#include "main_window/lists/folder_loader.h"
 
+#include <QByteArray>
 #include <QListWidget>
-#include <QString>
 #include <chrono>
 
-// The folder's "*.mid" files, matched in any case, dot files included.
+// The folder's "*.mid" files, matched in any case, dot files included. Paths and names are the
+// file system's bytes; only the entries' text is decoded.
 class FileListBox : public QListWidget {
     Q_OBJECT
 public:
     explicit FileListBox(QWidget* parent = nullptr);
 
-    QString Path() const { return path_; }
+    QByteArray Path() const { return path_; }
     // Shows the directory's files with nothing selected; false, and the list left as it was,
     // when the directory cannot be read. A folder too slow to answer at once is shown when it
     // has been read; until then this returns false and the list stays as it was.
-    bool SetPath(const QString& directory);
-    // The selected entry's name without its directory; empty when none is selected. Together
-    // with Path() and EncodeFileName (file_names.h) it gives the file's exact bytes.
-    QString FileName() const;
+    bool SetPath(const QByteArray& directory);
+    // The selected entry's name without its directory; empty when none is selected.
+    QByteArray FileName() const;
+    // The selected file's path, Path() and FileName() joined; empty when none is selected.
+    QByteArray FilePath() const;
 
     // How long SetPath waits for a folder before it lets the window go on.
     void SetPatience(std::chrono::milliseconds patience) { loader_.SetPatience(patience); }
@@ -33,8 +35,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void ShowFiles(const QString& path, const QStringList& names);
+    void ShowFiles(const QByteArray& path, const FolderEntries& entries);
 
-    QString path_;
+    QByteArray path_;
     FolderLoader loader_{this};
 };

@@ -1,13 +1,10 @@
 #include "file_names.h"
 
-#include <QDir>
 #include <cerrno>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-constexpr char16_t kFirstEscape = 0xDC80;
 
 bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -49,26 +46,38 @@ qsizetype ValidSequenceLength(QByteArrayView bytes, qsizetype i) {
     return 0;
 }
 
-bool IsEscape(QStringView name, qsizetype i) {
-    const char16_t c = name[i].unicode();
-    if (c < kFirstEscape || c > 0xDCFF) {
-        return false;
+// Steps are taken as written, links too; the root's parent is the root, as the kernel has it.
+QByteArray CleanAbsolute(QByteArrayView path) {
+    std::vector<QByteArrayView> steps;
+    for (qsizetype start = 0; start <= path.size();) {
+        qsizetype end = path.indexOf('/', start);
+        if (end < 0) {
+            end = path.size();
+        }
+        const QByteArrayView step = path.sliced(start, end - start);
+        if (step == "..") {
+            if (!steps.empty()) {
+                steps.pop_back();
+            }
+        } else if (!step.isEmpty() && step != ".") {
+            steps.push_back(step);
+        }
+        start = end + 1;
     }
-    return i == 0 || !QChar::isHighSurrogate(name[i - 1].unicode());
-}
-
-// cleanPath keeps ".." steps above the root; the root's parent is the root.
-QString CleanAbsolute(const QString& path) {
-    QString clean = QDir::cleanPath(path);
-    while (clean == u"/.." || clean.startsWith(u"/../")) {
-        clean.remove(0, 3);
+    if (steps.empty()) {
+        return QByteArrayLiteral("/");
     }
-    return clean.isEmpty() ? QStringLiteral("/") : clean;
+    QByteArray clean;
+    clean.reserve(path.size());
+    for (const auto step : steps) {
+        clean.append('/').append(step);
+    }
+    return clean;
 }
 
 } // namespace
 
-QString DecodeFileName(QByteArrayView bytes) {
+QString DisplayFileName(QByteArrayView bytes) {
     qsizetype i = 0;
     while (i < bytes.size()) {
         const qsizetype n = ValidSequenceLength(bytes, i);
@@ -84,8 +93,7 @@ QString DecodeFileName(QByteArrayView bytes) {
     while (i < bytes.size()) {
         const qsizetype n = ValidSequenceLength(bytes, i);
         if (n == 0) {
-            name.append(
-                QChar(char16_t(kFirstEscape + static_cast<unsigned char>(bytes[i]) - 0x80)));
+            name.append(QChar::ReplacementCharacter);
             ++i;
         } else {
             name.append(QString::fromUtf8(bytes.sliced(i, n)));
@@ -95,39 +103,7 @@ QString DecodeFileName(QByteArrayView bytes) {
     return name;
 }
 
-QByteArray EncodeFileName(QStringView name) {
-    QByteArray bytes;
-    bytes.reserve(name.size());
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (IsEscape(name, i)) {
-            bytes.append(name.sliced(runStart, i - runStart).toUtf8());
-            bytes.append(static_cast<char>(name[i].unicode() - kFirstEscape + 0x80));
-            runStart = i + 1;
-        }
-    }
-    bytes.append(name.sliced(runStart).toUtf8());
-    return bytes;
-}
-
-QString DisplayFileName(QStringView name) {
-    QString shown = name.toString();
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (IsEscape(shown, i)) {
-            shown[i] = QChar::ReplacementCharacter;
-        }
-    }
-    return shown;
-}
-
-QString AbsoluteFolder(const QString& folder) {
-    if (folder.isEmpty()) {
-        return {};
-    }
-    if (folder.startsWith(u'/')) {
-        return CleanAbsolute(folder);
-    }
-    // QDir::currentPath() would lose bytes that are not UTF-8.
+QByteArray CurrentFolder() {
     std::vector<char> buffer(4096);
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE) {
@@ -135,5 +111,19 @@ QString AbsoluteFolder(const QString& folder) {
         }
         buffer.resize(buffer.size() * 2);
     }
-    return CleanAbsolute(DecodeFileName(buffer.data()) + u'/' + folder);
+    return QByteArray(buffer.data());
+}
+
+QByteArray AbsoluteFolder(QByteArrayView folder) {
+    if (folder.isEmpty()) {
+        return {};
+    }
+    if (folder.startsWith('/')) {
+        return CleanAbsolute(folder);
+    }
+    QByteArray path = CurrentFolder();
+    if (path.isEmpty()) {
+        return {};
+    }
+    return CleanAbsolute(path.append('/').append(folder));
 }

@@ -1,14 +1,16 @@
 #include "file_list_box.h"
 
-#include "main_window/file_names.h"
-#include "main_window/folder_reader.h"
+#include "main_window/lists/file_names.h"
+#include "main_window/lists/folder_reader.h"
+#include "main_window/lists/path_join.h"
 
 #include <QKeyEvent>
 
 namespace {
 
-// Holds a name whose bytes are not all text; other entries are their own text.
-constexpr int kNameRole = Qt::UserRole;
+// Holds the bytes of a name shown with a replacement character, which may stand for bytes that
+// are not text; other entries' text is their name in UTF-8.
+constexpr int NameRole = Qt::UserRole;
 
 } // namespace
 
@@ -23,32 +25,31 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     });
 }
 
-bool FileListBox::SetPath(const QString& directory) {
-    const QString path = AbsoluteFolder(directory);
+bool FileListBox::SetPath(const QByteArray& directory) {
+    const QByteArray path = AbsoluteFolder(directory);
     if (path.isEmpty()) {
         return false;
     }
-    const QByteArray bytes = EncodeFileName(path);
     const auto outcome =
-        loader_.Load([bytes] { return SortedListing(ReadMidiFileNames(bytes.toStdString())); },
-                     [this, path](QStringList names) { ShowFiles(path, names); });
+        loader_.Load([path] { return SortedListing(ReadMidiFileNames(path.toStdString())); },
+                     [this, path](FolderEntries entries) { ShowFiles(path, entries); });
     return outcome == FolderLoader::Outcome::Shown;
 }
 
-void FileListBox::ShowFiles(const QString& path, const QStringList& names) {
+void FileListBox::ShowFiles(const QByteArray& path, const FolderEntries& entries) {
     {
         // A refill is not the user's choice of a file.
         const QSignalBlocker quiet(this);
         clear();
         QStringList shown;
-        shown.reserve(names.size());
-        for (const auto& name : names) {
-            shown.append(DisplayFileName(name));
+        shown.reserve(static_cast<qsizetype>(entries.size()));
+        for (const auto& entry : entries) {
+            shown.append(entry.Shown);
         }
         addItems(shown);
-        for (qsizetype row = 0; row < names.size(); ++row) {
-            if (shown[row] != names[row]) {
-                item(static_cast<int>(row))->setData(kNameRole, names[row]);
+        for (std::size_t row = 0; row < entries.size(); ++row) {
+            if (entries[row].Shown.contains(QChar::ReplacementCharacter)) {
+                item(static_cast<int>(row))->setData(NameRole, entries[row].Name);
             }
         }
         setCurrentRow(-1);
@@ -57,13 +58,18 @@ void FileListBox::ShowFiles(const QString& path, const QStringList& names) {
     path_ = path;
 }
 
-QString FileListBox::FileName() const {
+QByteArray FileListBox::FileName() const {
     const auto selected = selectedItems();
     if (selected.isEmpty()) {
         return {};
     }
-    const QVariant name = selected.first()->data(kNameRole);
-    return name.isValid() ? name.toString() : selected.first()->text();
+    const QVariant name = selected.first()->data(NameRole);
+    return name.isValid() ? name.toByteArray() : selected.first()->text().toUtf8();
+}
+
+QByteArray FileListBox::FilePath() const {
+    const QByteArray name = FileName();
+    return name.isEmpty() ? QByteArray() : JoinPath(path_, name);
 }
 
 void FileListBox::keyPressEvent(QKeyEvent* event) {

@@ -1,21 +1,13 @@
 #pragma once
 
-#include <QStringList>
-#include <QTimer>
+#include "main_window/lists/folder_listing.h"
+
+#include <QObject>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
 class QWidget;
-
-// A folder's names, ready to show; std::nullopt when the folder cannot be read.
-using FolderListing = std::optional<QStringList>;
-
-// The names as text, in the order a person reads them.
-FolderListing SortedListing(const std::optional<std::vector<std::string>>& names);
 
 // Reads folders on a thread of their own, so that a slow or hung network folder never freezes
 // the window. A read that answers within a short patience (any local folder does) is shown
@@ -26,9 +18,9 @@ class FolderLoader {
 public:
     enum class Outcome { Shown, Failed, Pending };
     using Read = std::function<FolderListing()>;
-    using Show = std::function<void(QStringList)>;
+    using Show = std::function<void(FolderEntries)>;
 
-    static constexpr std::chrono::milliseconds kDefaultPatience{200};
+    static constexpr std::chrono::milliseconds DefaultPatience{200};
 
     explicit FolderLoader(QWidget* owner);
     ~FolderLoader();
@@ -46,11 +38,14 @@ public:
 private:
     struct Job;
 
-    void Poll();
+    void Deliver(const std::shared_ptr<Job>& job);
+    void Forget();
 
     QWidget* owner_;
-    std::chrono::milliseconds patience_ = kDefaultPatience;
+    std::chrono::milliseconds patience_ = DefaultPatience;
     std::shared_ptr<Job> job_;
     Show show_;
-    QTimer poll_;
+    // A late answer is posted to this object, so it arrives on the event thread, and is
+    // dropped by Qt if the loader has gone by then.
+    QObject receiver_;
 };

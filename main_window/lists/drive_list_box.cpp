@@ -1,6 +1,6 @@
 #include "drive_list_box.h"
 
-#include "main_window/file_names.h"
+#include "main_window/lists/file_names.h"
 
 #include <QPalette>
 #include <QSignalBlocker>
@@ -23,33 +23,30 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
     });
 }
 
-QString DriveListBox::Drive() const {
-    return currentData().toString();
+QByteArray DriveListBox::Drive() const {
+    return currentData().toByteArray();
 }
 
 void DriveListBox::ShowDrives(const std::vector<MountedDrive>& drives) {
     const QSignalBlocker quiet(this);
-    const QString selected = Drive();
+    const QByteArray selected = Drive();
     clear();
     for (const auto& drive : drives) {
-        const QString mountPoint = DecodeFileName(drive.MountPoint);
-        addItem(Caption(DisplayFileName(mountPoint), DisplayFileName(DecodeFileName(drive.Label))),
-                mountPoint);
+        addItem(Caption(DisplayFileName(drive.MountPoint), DisplayFileName(drive.Label)),
+                QByteArray::fromStdString(drive.MountPoint));
     }
     const int kept = findData(selected);
     setCurrentIndex(kept >= 0 ? kept : 0);
     shownDrive_ = Drive();
 }
 
-void DriveListBox::ShowDriveOf(const QString& path) {
-    const QString absolute = AbsoluteFolder(path);
+void DriveListBox::ShowDriveOf(const QByteArray& path) {
     std::vector<std::string> mountPoints;
     for (int i = 0; i < count(); ++i) {
-        mountPoints.push_back(EncodeFileName(itemData(i).toString()).toStdString());
+        mountPoints.push_back(itemData(i).toByteArray().toStdString());
     }
-    const QString drive =
-        DecodeFileName(DriveHolding(mountPoints, EncodeFileName(absolute).toStdString()));
-    const int index = findData(drive);
+    const std::string drive = DriveHolding(mountPoints, AbsoluteFolder(path).toStdString());
+    const int index = findData(QByteArray::fromStdString(drive));
     if (index >= 0) {
         const QSignalBlocker quiet(this);
         setCurrentIndex(index);

@@ -15,7 +15,7 @@ namespace {
 
 // Nothing a user keeps files on: kernel interfaces, memory-backed scratch space, container
 // layers and the desktop's helper mounts.
-constexpr std::array kPseudoFileSystems = {
+constexpr std::array PseudoFileSystems = {
     "autofs",      "binfmt_misc", "bpf",        "cgroup",     "cgroup2",   "configfs",
     "debugfs",     "devpts",      "devtmpfs",   "efivarfs",   "fusectl",   "fuse.gvfsd-fuse",
     "fuse.portal", "hugetlbfs",   "mqueue",     "nsfs",       "overlay",   "proc",
@@ -24,8 +24,8 @@ constexpr std::array kPseudoFileSystems = {
 };
 
 bool IsPseudo(std::string_view type) {
-    return std::find(kPseudoFileSystems.begin(), kPseudoFileSystems.end(), type) !=
-           kPseudoFileSystems.end();
+    return std::find(PseudoFileSystems.begin(), PseudoFileSystems.end(), type) !=
+           PseudoFileSystems.end();
 }
 
 bool IsAtOrUnder(std::string_view path, std::string_view folder) {

@@ -1,8 +1,5 @@
 #include "folder_loader.h"
 
-#include "main_window/file_names.h"
-#include "main_window/natural_order.h"
-
 #include <QWidget>
 #include <condition_variable>
 #include <mutex>
@@ -14,13 +11,12 @@
 struct FolderLoader::Job {
     std::mutex Lock;
     std::condition_variable Done;
-    bool Finished = false; // under Lock
-    FolderListing Result;  // under Lock
+    bool Finished = false;       // under Lock
+    FolderListing Result;        // under Lock
+    QObject* Receiver = nullptr; // under Lock; set while a late answer is still wanted
 };
 
 namespace {
-
-constexpr std::chrono::milliseconds kPollInterval{20};
 
 FolderListing RunRead(const FolderLoader::Read& read) {
     try {
@@ -32,38 +28,30 @@ FolderListing RunRead(const FolderLoader::Read& read) {
 
 } // namespace
 
-FolderListing SortedListing(const std::optional<std::vector<std::string>>& names) {
-    if (!names) {
-        return std::nullopt;
-    }
-    QStringList decoded;
-    decoded.reserve(static_cast<qsizetype>(names->size()));
-    for (const auto& name : *names) {
-        decoded.append(DecodeFileName(name));
-    }
-    SortNaturally(decoded);
-    return decoded;
-}
+FolderLoader::FolderLoader(QWidget* owner) : owner_(owner) {}
 
-FolderLoader::FolderLoader(QWidget* owner) : owner_(owner) {
-    poll_.setInterval(kPollInterval);
-    QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
+FolderLoader::~FolderLoader() {
+    // The owner is being taken apart: its pointer is left alone.
+    Forget();
 }
-
-FolderLoader::~FolderLoader() = default;
 
 FolderLoader::Outcome FolderLoader::Load(Read read, Show show) {
     Cancel();
     auto job = std::make_shared<Job>();
     try {
-        std::thread([job, read] {
+        std::thread([this, job, read] {
             FolderListing result = RunRead(read);
-            {
-                const std::lock_guard lock(job->Lock);
-                job->Result = std::move(result);
-                job->Finished = true;
-            }
+            const std::lock_guard lock(job->Lock);
+            job->Result = std::move(result);
+            job->Finished = true;
             job->Done.notify_all();
+            // Under the lock, so that the loader cannot go between the look and the post; once
+            // posted, the answer goes with the receiver if the loader goes before it arrives.
+            if (job->Receiver) {
+                QMetaObject::invokeMethod(
+                    job->Receiver, [this, weak = std::weak_ptr(job)] { Deliver(weak.lock()); },
+                    Qt::QueuedConnection);
+            }
         }).detach();
     } catch (const std::system_error&) {
         // No thread to spare: read here rather than not at all.
@@ -75,10 +63,10 @@ FolderLoader::Outcome FolderLoader::Load(Read read, Show show) {
     {
         std::unique_lock lock(job->Lock);
         if (!job->Done.wait_for(lock, patience_, [&] { return job->Finished; })) {
+            job->Receiver = &receiver_;
             job_ = std::move(job);
             show_ = std::move(show);
             owner_->setCursor(Qt::BusyCursor);
-            poll_.start();
             return Outcome::Pending;
         }
         result = std::move(job->Result);
@@ -92,24 +80,28 @@ FolderLoader::Outcome FolderLoader::Load(Read read, Show show) {
 
 void FolderLoader::Cancel() {
     if (job_) {
-        job_.reset();
-        show_ = nullptr;
-        poll_.stop();
+        Forget();
         owner_->unsetCursor();
     }
 }
 
-void FolderLoader::Poll() {
-    if (!job_) {
-        return;
+void FolderLoader::Forget() {
+    if (job_) {
+        const std::lock_guard lock(job_->Lock);
+        job_->Receiver = nullptr;
+    }
+    job_.reset();
+    show_ = nullptr;
+}
+
+void FolderLoader::Deliver(const std::shared_ptr<Job>& job) {
+    if (!job || job != job_) {
+        return; // a newer Load or a Cancel has come since
     }
     FolderListing result;
     {
-        const std::lock_guard lock(job_->Lock);
-        if (!job_->Finished) {
-            return;
-        }
-        result = std::move(job_->Result);
+        const std::lock_guard lock(job->Lock);
+        result = std::move(job->Result);
     }
     Show show = std::move(show_);
     Cancel();

@@ -1,7 +1,5 @@
 #include "natural_order.h"
 
-#include <algorithm>
-
 namespace {
 
 // Names are mostly ASCII: answer those without the Unicode tables.
@@ -82,9 +80,4 @@ int CompareNaturally(QStringView a, QStringView b) {
         return zeros;
     }
     return Sign(a.compare(b, Qt::CaseSensitive));
-}
-
-void SortNaturally(QStringList& names) {
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return CompareNaturally(a, b) < 0; });
 }

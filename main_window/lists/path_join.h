@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// A file inside a folder: one separator between them, also when the folder is the root "/" or
+// already ends in one.
+inline QByteArray JoinPath(QByteArrayView folder, QByteArrayView fileName) {
+    QByteArray path;
+    path.reserve(folder.size() + 1 + fileName.size());
+    path.append(folder);
+    if (!folder.endsWith('/')) {
+        path.append('/');
+    }
+    return path.append(fileName);
+}
