@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the MIDI file reader and plays whatever it accepts
-// for a moment, repeating, so that neither can be made to crash or spin.
+// for a moment, repeating, through the part set-up, so that none of them can be
+// made to crash or spin.
 
+#include "sound/smf/part_setup.h"
 #include "sound/smf/sequencer.h"
 #include "sound/smf/smf_reader.h"
 
@@ -12,8 +14,15 @@ namespace {
 
 class NullPort : public Smf::SynthPort {
 public:
+    // The part set-up reads the file's own system exclusive bytes, as the
+    // synthesizer does.
     void Send(const Smf::Event& event, std::span<const std::uint8_t> sysex) override {
-        checksum_ += event.status + sysex.size();
+        const int channel = Smf::ChannelOf(event.port, event.status & 0x0F);
+        if (event.status == 0xF0)
+            checksum_ += static_cast<std::size_t>(parts_.OnSysex(event.port, sysex));
+        else if ((event.status & 0xF0) == 0xB0 && event.data1 == 0)
+            checksum_ += parts_.OnBankSelect(channel, event.data2);
+        checksum_ += event.status + sysex.size() + parts_.Bank(channel);
     }
     void Silence() override {}
     void ReleaseAll() override {}
@@ -22,6 +31,7 @@ public:
     }
 
 private:
+    Smf::PartSetup parts_;
     std::size_t checksum_ = 0;
 };
 
