@@ -15,11 +15,13 @@ require_tools "the desktop's media controls" dbus-daemon gdbus
 : "${KESTROVA_SINK:?run this under tests/e2e/with-pulse-null-sink.sh}"
 
 bus_pid=
+monitor_pid=
 program_pid=
 recorder_pid=
 cleanup() {
     [ -n "$recorder_pid" ] && kill "$recorder_pid" 2>/dev/null || true
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+    [ -n "$monitor_pid" ] && kill "$monitor_pid" 2>/dev/null || true
     [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
     stop_x_server
 }
@@ -61,6 +63,10 @@ done
 [ "$(owned $name)" = "(true,)" ] || fail "$name was not taken on the session bus"
 [ "$(get org.mpris.MediaPlayer2 Identity)" = "(<'Kestrova'>,)" ] ||
     fail "Identity is $(get org.mpris.MediaPlayer2 Identity)"
+# What the program tells the desktop of its own accord.
+gdbus monitor --session --dest $name >"$x_work/signals" 2>&1 &
+monitor_pid=$!
+sleep 1
 
 # Where the first song is at 96 DPI (twips / 15), relative to the window.
 xdotool mousemove --window "$main" 240 17 click 1
@@ -102,6 +108,14 @@ call $player.Stop >/dev/null
 sleep 1.5
 status=$(get $player PlaybackStatus)
 [ "$status" = "(<'Stopped'>,)" ] || fail "PlaybackStatus is $status after Stop"
+kill "$monitor_pid"
+wait "$monitor_pid" 2>/dev/null || true
+monitor_pid=
+for change in "'PlaybackStatus': <'Playing'>" "'PlaybackStatus': <'Stopped'>" "'Volume': <0.1" \
+    "'xesam:title': <'かえるのうた'>"; do
+    grep -q "PropertiesChanged ('$player', {.*$change" "$x_work/signals" ||
+        fail "no PropertiesChanged with $change: $(cat "$x_work/signals")"
+done
 end_at=$(now_ms)
 kill "$recorder_pid"
 wait "$recorder_pid" 2>/dev/null || true
