@@ -63,6 +63,13 @@ private slots:
         QVERIFY(!Player().CanSeek() && !Player().CanGoNext() && !Player().CanGoPrevious());
     }
 
+    void raiseBringsBackAMinimizedWindow() {
+        window->form->showMinimized();
+        host->Root().Raise();
+        QVERIFY(window->form->isVisible());
+        QVERIFY(!window->form->isMinimized());
+    }
+
     void propertiesFollowClickPlayAndStop() {
         QSignalSpy changes(host.get(), &MprisHost::PlayerPropertiesChanged);
         QCOMPARE(Player().PlaybackStatus(), QString("Stopped"));
