@@ -129,6 +129,7 @@ void Form1::ConnectHandlers() {
     connect(HScroll1, &QScrollBar::valueChanged, this, [this] {
         Guarded(HScroll1->isSliderDown() ? &Form1::HScroll1_Scroll : &Form1::HScroll1_Change);
     });
+    ConnectStateChanged();
 }
 
 bool Form1::Load() {

@@ -36,6 +36,20 @@ public:
     const SongHandle& CurrentSong() const { return Song; }
     const QByteArray& CurrentFilePath() const { return CurrentFile; }
 
+    // What the desktop's media controls read and do: the controls' state, and
+    // the same clicks and bar moves a person makes (form1_media_state.cpp).
+    bool IsPlaying() const;
+    bool CanPlay() const;
+    QString TitleShown() const;
+    int VolumeValue() const;
+    void SetVolumeValue(int value);
+    void ClickPlay();
+    void ClickStop();
+
+signals:
+    // After any control event that may have changed what the above read.
+    void StateChanged();
+
 public slots:
     void Form_Load();
     void Form_Unload();
@@ -54,6 +68,7 @@ protected:
 private:
     void CreateControls();
     void ConnectHandlers();
+    void ConnectStateChanged();
     void Guarded(void (Form1::*handler)());
     void Unload(int exitStatus);
     void SendVolume();

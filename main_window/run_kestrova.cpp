@@ -2,6 +2,7 @@
 
 #include "app_identity.h"
 #include "form1.h"
+#include "media_controls/media_controls.h"
 #include "window_icon.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int RunKestrova(Dx7DSndSupport& sound, MessageBoxes& messages) {
     if (!form.Load()) {
         return form.ExitStatus();
     }
+    const MediaControls mediaControls(form);
     form.show();
     QApplication::exec();
     return form.ExitStatus();

@@ -10,12 +10,11 @@ kestrova=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 examples=$(realpath "$here/../../../examples")
 source "$here/x-session.sh"
-: "${KESTROVA_SINK:?run this under tests/e2e/with-pulse-null-sink.sh}"
+source "$here/sink-recording.sh"
 
 program_pid=
-recorder_pid=
 cleanup() {
-    [ -n "$recorder_pid" ] && kill "$recorder_pid" 2>/dev/null || true
+    stop_recording
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
     stop_x_server
 }
@@ -57,19 +56,8 @@ else
     echo "note: ImageMagick's import is missing, the title is not checked"
 fi
 
-# Record the monitor; times below are milliseconds of the recording, anchored
-# at the moment its first bytes arrived.
-recording=$x_work/monitor.raw
-parec -d "$KESTROVA_SINK.monitor" --raw --format=s16le --rate=44100 --channels=2 \
-    --latency-msec=10 >"$recording" &
-recorder_pid=$!
-for _ in $(seq 200); do
-    [ -s "$recording" ] && break
-    sleep 0.01
-done
-anchor_ns=$(date +%s%N)
-anchor_bytes=$(stat -c %s "$recording")
-now_ms() { echo $(((($(date +%s%N) - anchor_ns) / 1000000) + anchor_bytes * 1000 / 4 / 44100)); }
+# Record the monitor; times below are milliseconds of the recording.
+start_recording
 
 sleep 0.5
 played_at=$(now_ms)
@@ -86,16 +74,12 @@ sleep 1
 replayed_at=$(now_ms)
 click $PLAY
 sleep 3
-kill "$recorder_pid"
-wait "$recorder_pid" 2>/dev/null || true
-recorder_pid=
+stop_recording
 
-levels() { python3 "$here/levels.py" "$1" "$recording" "${@:2}"; }
 onset=$(levels onset "$played_at")
 [ "$onset" -ge 0 ] && [ "$onset" -le 200 ] || fail "first sound ${onset} ms after PLAY"
-loud=$(levels rms $((volume_at - 1500)) "$volume_at")
-quiet=$(levels rms $((volume_at + 500)) $((volume_at + 2000)))
-python3 -c "import sys; sys.exit(not ($loud - $quiet >= 12))" ||
+read -r loud quiet < <(levels_around "$volume_at")
+at_least "$loud - $quiet" 12 ||
     fail "the volume bar's left end took the level from $loud to $quiet dBFS"
 tail=$(levels silence "$stopped_at" "$replayed_at")
 [ "$tail" -le 200 ] || fail "sound went on ${tail} ms after STOP"

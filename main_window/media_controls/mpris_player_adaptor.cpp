@@ -1,0 +1,62 @@
+#include "mpris_player_adaptor.h"
+
+#include "main_window/form1.h"
+#include "mpris_metadata.h"
+#include "mpris_volume.h"
+
+#include <cmath>
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* host, Form1& form)
+    : QDBusAbstractAdaptor(host), form_(form) {}
+
+QString MprisPlayerAdaptor::PlaybackStatus() const {
+    return form_.IsPlaying() ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+}
+
+QVariantMap MprisPlayerAdaptor::Metadata() const {
+    return MprisMetadata(form_.CurrentFilePath(), form_.TitleShown());
+}
+
+double MprisPlayerAdaptor::Volume() const {
+    return GainOfBarValue(form_.VolumeValue());
+}
+
+void MprisPlayerAdaptor::SetVolume(double gain) {
+    if (std::isnan(gain)) {
+        return;
+    }
+    form_.SetVolumeValue(BarValueOfGain(gain));
+}
+
+bool MprisPlayerAdaptor::CanPlay() const {
+    return form_.CanPlay();
+}
+
+// The buttons are pressed once the call has been answered: PLAY may open a
+// message box, and the caller must not wait for the user to close it.
+void MprisPlayerAdaptor::Later(void (Form1::*click)()) {
+    Form1* form = &form_;
+    QMetaObject::invokeMethod(
+        form, [form, click] { (form->*click)(); }, Qt::QueuedConnection);
+}
+
+void MprisPlayerAdaptor::Play() {
+    Later(&Form1::ClickPlay);
+}
+
+void MprisPlayerAdaptor::Pause() {
+    Later(&Form1::ClickStop);
+}
+
+void MprisPlayerAdaptor::Stop() {
+    Later(&Form1::ClickStop);
+}
+
+// Decided when the button is pressed, not when asked, so that two quick
+// presses of the key toggle twice.
+void MprisPlayerAdaptor::PlayPause() {
+    Form1* form = &form_;
+    QMetaObject::invokeMethod(
+        form, [form] { form->IsPlaying() ? form->ClickStop() : form->ClickPlay(); },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusObjectPath>
+#include <QVariantMap>
+
+class Form1;
+
+// org.mpris.MediaPlayer2.Player: the desktop's media keys and player widget
+// press the window's own buttons and move its volume bar. A song cannot be
+// paused, sought or skipped; it repeats until stopped.
+class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
+    Q_PROPERTY(QString LoopStatus READ LoopStatus WRITE SetLoopStatus)
+    Q_PROPERTY(double Rate READ Rate WRITE SetRate)
+    Q_PROPERTY(QVariantMap Metadata READ Metadata)
+    Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
+    Q_PROPERTY(qlonglong Position READ Position)
+    Q_PROPERTY(double MinimumRate READ Rate)
+    Q_PROPERTY(double MaximumRate READ Rate)
+    Q_PROPERTY(bool CanGoNext READ CanGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
+    Q_PROPERTY(bool CanPlay READ CanPlay)
+    Q_PROPERTY(bool CanPause READ CanPause)
+    Q_PROPERTY(bool CanSeek READ CanSeek)
+    Q_PROPERTY(bool CanControl READ CanControl)
+
+public:
+    MprisPlayerAdaptor(QObject* host, Form1& form);
+
+    QString PlaybackStatus() const;
+    QString LoopStatus() const { return QStringLiteral("Track"); }
+    void SetLoopStatus(const QString&) {}
+    double Rate() const { return 1.0; }
+    void SetRate(double) {}
+    QVariantMap Metadata() const;
+    double Volume() const;
+    void SetVolume(double gain);
+    qlonglong Position() const { return 0; }
+    bool CanGoNext() const { return false; }
+    bool CanGoPrevious() const { return false; }
+    bool CanPlay() const;
+    bool CanPause() const { return true; }
+    bool CanSeek() const { return false; }
+    bool CanControl() const { return true; }
+
+public slots:
+    void Play();
+    void Pause();
+    void PlayPause();
+    void Stop();
+    void Next() {}
+    void Previous() {}
+    void Seek([[maybe_unused]] qlonglong Offset) {}
+    void SetPosition([[maybe_unused]] const QDBusObjectPath& TrackId,
+                     [[maybe_unused]] qlonglong Position) {}
+    void OpenUri([[maybe_unused]] const QString& Uri) {}
+
+signals:
+    void Seeked(qlonglong Position);
+
+private:
+    void Later(void (Form1::*click)());
+
+    Form1& form_;
+};

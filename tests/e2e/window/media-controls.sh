@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# media-controls.sh KESTROVA
+# Run it under tests/e2e/with-pulse-null-sink.sh, which provides the audio
+# server and KESTROVA_SINK. Starts a session bus of its own beside the private
+# X server, runs the real program in examples/ on it, clicks the first song
+# and then drives the program as the desktop's media keys and player widget
+# do, over the bus: Play, a lower Volume, Stop and Quit, while the sink's
+# monitor is recorded; then checks what was heard and what the bus reported.
+set -euo pipefail
+kestrova=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
+examples=$(realpath "$here/../../../examples")
+source "$here/x-session.sh"
+source "$here/sink-recording.sh"
+require_tools "the desktop's media controls" dbus-daemon gdbus
+
+bus_pid=
+monitor_pid=
+program_pid=
+cleanup() {
+    stop_recording
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+    [ -n "$monitor_pid" ] && kill "$monitor_pid" 2>/dev/null || true
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
+    stop_x_server
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$x_work/program.log" ] && cat "$x_work/program.log" >&2
+    exit 1
+}
+
+start_x_server
+dbus-daemon --session --nofork --print-address >"$x_work/bus" 2>"$x_work/bus.log" &
+bus_pid=$!
+for _ in $(seq 200); do
+    [ -s "$x_work/bus" ] && break
+    sleep 0.05
+done
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$x_work/bus")
+[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "the session bus did not start: $(cat "$x_work/bus.log")"
+export DBUS_SESSION_BUS_ADDRESS
+
+name=org.mpris.MediaPlayer2.kestrova
+player=org.mpris.MediaPlayer2.Player
+on_bus() { gdbus call --session --timeout 20 "$@"; }
+owned() { on_bus --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner "$1"; }
+call() { on_bus --dest $name --object-path /org/mpris/MediaPlayer2 --method "$@"; }
+get() { call org.freedesktop.DBus.Properties.Get "$1" "$2"; }
+set_property() { call org.freedesktop.DBus.Properties.Set "$1" "$2" "$3"; }
+
+(cd "$examples" && exec "$kestrova") >"$x_work/program.log" 2>&1 &
+program_pid=$!
+main=$(wait_for_window Kestrova 30) || fail "the window did not appear"
+for _ in $(seq 200); do
+    [ "$(owned $name)" = "(true,)" ] && break
+    sleep 0.1
+done
+[ "$(owned $name)" = "(true,)" ] || fail "$name was not taken on the session bus"
+[ "$(get org.mpris.MediaPlayer2 Identity)" = "(<'Kestrova'>,)" ] ||
+    fail "Identity is $(get org.mpris.MediaPlayer2 Identity)"
+# What the program tells the desktop of its own accord.
+gdbus monitor --session --dest $name >"$x_work/signals" 2>&1 &
+monitor_pid=$!
+sleep 1
+
+# Where the first song is at 96 DPI (twips / 15), relative to the window.
+xdotool mousemove --window "$main" 240 17 click 1
+sleep 0.5
+metadata=$(get $player Metadata)
+grep -q "'xesam:title': <'かえるのうた'>" <<<"$metadata" ||
+    fail "the first song's title is not in the metadata: $metadata"
+grep -q "'xesam:url': <'file://$examples/frogs.mid'>" <<<"$metadata" ||
+    fail "the first song's URL is not in the metadata: $metadata"
+
+# Record the monitor; times below are milliseconds of the recording.
+start_recording
+
+sleep 0.5
+played_at=$(now_ms)
+call $player.Play >/dev/null
+sleep 3
+status=$(get $player PlaybackStatus)
+[ "$status" = "(<'Playing'>,)" ] || fail "PlaybackStatus is $status after Play"
+volume_at=$(now_ms)
+set_property $player Volume "<0.1>" >/dev/null
+sleep 2
+volume=$(get $player Volume)
+python3 -c "import sys; sys.exit(not abs(float('$volume'.strip('(<>,)')) - 0.1) < 1e-6)" ||
+    fail "Volume reads $volume after setting 0.1"
+stopped_at=$(now_ms)
+call $player.Stop >/dev/null
+sleep 1.5
+status=$(get $player PlaybackStatus)
+[ "$status" = "(<'Stopped'>,)" ] || fail "PlaybackStatus is $status after Stop"
+kill "$monitor_pid"
+wait "$monitor_pid" 2>/dev/null || true
+monitor_pid=
+for change in "'PlaybackStatus': <'Playing'>" "'PlaybackStatus': <'Stopped'>" "'Volume': <0.1" \
+    "'xesam:title': <'かえるのうた'>"; do
+    grep -q "PropertiesChanged ('$player', {.*$change" "$x_work/signals" ||
+        fail "no PropertiesChanged with $change: $(cat "$x_work/signals")"
+done
+end_at=$(now_ms)
+stop_recording
+
+onset=$(levels onset "$played_at")
+[ "$onset" -ge 0 ] && [ "$onset" -le 1000 ] || fail "first sound ${onset} ms after Play"
+read -r loud quiet < <(levels_around "$volume_at")
+at_least "$loud - $quiet" 12 ||
+    fail "Volume 0.1 took the level from $loud to $quiet dBFS"
+tail=$(levels silence "$stopped_at" "$end_at")
+[ "$tail" -le 1000 ] || fail "sound went on ${tail} ms after Stop"
+
+# Quit closes the window as its close button does, and the program ends well.
+call org.mpris.MediaPlayer2.Quit >/dev/null
+for _ in $(seq 200); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.05
+done
+status=0
+wait "$program_pid" || status=$?
+program_pid=
+[ "$status" -eq 0 ] || fail "exit status $status after Quit, expected 0"
+echo "PASS: sound ${onset} ms after Play, ${loud} -> ${quiet} dBFS at Volume 0.1," \
+    "silent ${tail} ms after Stop, exit 0 after Quit"
