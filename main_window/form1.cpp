@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "access_key_label.h"
+#include "contrast.h"
 #include "handler_guard.h"
 #include "main_window/lists/dir_list_box.h"
 #include "main_window/lists/drive_list_box.h"
@@ -46,6 +47,7 @@ Form1::Form1(Dx7DSndSupport& sound, MessageBoxes& messages, QWidget* parent)
     setObjectName("Form1");
     setWindowTitle("Kestrova");
     setWindowIcon(KestrovaIcon());
+    setPalette(WithReadableDisabledText(palette()));
     CreateControls();
     ConnectHandlers();
 
@@ -84,7 +86,11 @@ void Form1::CreateControls() {
     Label1->setLineWidth(1);
     Label1->setAutoFillBackground(true);
     QPalette white = Label1->palette();
-    white.setColor(QPalette::Window, QColor(255, 255, 255));
+    const QColor paper(255, 255, 255);
+    white.setColor(QPalette::Window, paper);
+    // A dark theme's light text would vanish on the white the title forces.
+    white.setColor(QPalette::WindowText,
+                   ReadableOn(std::span(&paper, 1), white.color(QPalette::WindowText), Qt::black));
     Label1->setPalette(white);
 
     Command1 = new QPushButton("PLAY", this);
@@ -234,8 +240,10 @@ void Form1::Command2_Click() {
     File1->setEnabled(true);
     Dir1->setEnabled(true);
     Drive1->setEnabled(true);
-    Dir1->SetForeColor(Qt::black);
-    Drive1->SetForeColor(Qt::black);
+    // Black, unless the theme's lists are too dark for it.
+    const QColor black = ListTextColour(palette(), Qt::black);
+    Dir1->SetForeColor(black);
+    Drive1->SetForeColor(black);
 }
 
 void Form1::HScroll1_Change() {
