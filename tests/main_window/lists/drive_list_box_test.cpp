@@ -85,10 +85,28 @@ private slots:
         table.erase(table.begin() + 1);
         drives.ShowDrives(table);
         QCOMPARE(drives.Drive(), QByteArray("/media/ann/MY STICK"));
-        // A drive taken away falls back to the root without a change of its own.
-        drives.ShowDrives({{"/", ""}});
-        QCOMPARE(drives.Drive(), QByteArray("/"));
         QCOMPARE(changes.count(), 0);
+    }
+
+    void aDriveTakenAwayFallsBackToTheFirstAndTellsOfIt() {
+        DriveListBox drives;
+        drives.ShowDrives(Table());
+        drives.ShowDriveOf("/media/ann/MY STICK");
+        QSignalSpy changes(&drives, &DriveListBox::Change);
+        QByteArray driveAtChange;
+        connect(&drives, &DriveListBox::Change, &drives, [&] { driveAtChange = drives.Drive(); });
+
+        drives.ShowDrives({{"/", ""}, {"/home", ""}});
+        QCOMPARE(drives.Drive(), QByteArray("/"));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(driveAtChange, QByteArray("/"));
+
+        // The fallback is now the drive shown: choosing it again is no change.
+        emit drives.activated(drives.currentIndex());
+        QCOMPARE(changes.count(), 1);
+        // Nor is an empty mount table, which leaves nothing to move to.
+        drives.ShowDrives({});
+        QCOMPARE(changes.count(), 1);
     }
 
     void theForeColourChangesTheTextOnly() {
