@@ -10,6 +10,7 @@
 #include "midi_info/read_midi_info.h"
 #include "system_colours.h"
 #include "twips.h"
+#include "volume_description.h"
 #include "window_icon.h"
 
 #include <QApplication>
@@ -109,9 +110,11 @@ void Form1::CreateControls() {
     // A scroll bar's keys are inverted for scrolling a view; a volume bar
     // grows with Right, Up and Page Up.
     HScroll1->setInvertedControls(false);
+    DescribeVolumeInDecibels(HScroll1);
 
     Label2 = new AccessKeyLabel("&Volume:", this);
     place(Label2, "Label2", {4200, 3480, 1695, 255});
+    Label2->Describes(HScroll1);
 
     Label3 = new QLabel("0", this);
     place(Label3, "Label3", {5040, 3480, 855, 255});

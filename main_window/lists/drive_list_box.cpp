@@ -14,6 +14,9 @@ QString Caption(const QString& mountPoint, const QString& label) {
 } // namespace
 
 DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
+    // On Linux a screen reader names a drop-down list by the entry it shows, so what the list
+    // is for goes in its description.
+    setAccessibleDescription(QStringLiteral("ドライブ"));
     ShowDrives(ReadMountedDrives());
     connect(this, &QComboBox::activated, this, [this](int) {
         if (Drive() != shownDrive_) {
