@@ -9,6 +9,12 @@ AccessKeyLabel::AccessKeyLabel(const QString& text, QWidget* parent) : QLabel(te
     setBuddy(this);
 }
 
+void AccessKeyLabel::Describes(QWidget* control) {
+    // A buddy is what accessibility reads a control's name and shortcut from. The label still
+    // grabs the key and handles it in event(), so this moves no focus.
+    setBuddy(control);
+}
+
 QWidget* AccessKeyLabel::NextFocusable() const {
     QWidget* const top = window();
     for (QWidget* w = nextInFocusChain(); w != this && w != nullptr; w = w->nextInFocusChain()) {

@@ -11,6 +11,10 @@ class AccessKeyLabel : public QLabel {
 public:
     explicit AccessKeyLabel(const QString& text, QWidget* parent = nullptr);
 
+    // Names the control for screen readers by the label's text and access key. Where the key
+    // moves the focus stays as NextFocusable() says.
+    void Describes(QWidget* control);
+
     // The control the access key would focus now, or nullptr when none can take it.
     QWidget* NextFocusable() const;
 

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "access_key_label.h"
+#include "contrast.h"
 #include "handler_guard.h"
 #include "main_window/lists/dir_list_box.h"
 #include "main_window/lists/drive_list_box.h"
@@ -9,6 +10,7 @@
 #include "midi_info/read_midi_info.h"
 #include "system_colours.h"
 #include "twips.h"
+#include "volume_description.h"
 #include "window_icon.h"
 
 #include <QApplication>
@@ -46,6 +48,7 @@ Form1::Form1(Dx7DSndSupport& sound, MessageBoxes& messages, QWidget* parent)
     setObjectName("Form1");
     setWindowTitle("Kestrova");
     setWindowIcon(KestrovaIcon());
+    setPalette(WithReadableDisabledText(palette()));
     CreateControls();
     ConnectHandlers();
 
@@ -84,7 +87,11 @@ void Form1::CreateControls() {
     Label1->setLineWidth(1);
     Label1->setAutoFillBackground(true);
     QPalette white = Label1->palette();
-    white.setColor(QPalette::Window, QColor(255, 255, 255));
+    const QColor paper(255, 255, 255);
+    white.setColor(QPalette::Window, paper);
+    // A dark theme's light text would vanish on the white the title forces.
+    white.setColor(QPalette::WindowText,
+                   ReadableOn(std::span(&paper, 1), white.color(QPalette::WindowText), Qt::black));
     Label1->setPalette(white);
 
     Command1 = new QPushButton("PLAY", this);
@@ -103,9 +110,11 @@ void Form1::CreateControls() {
     // A scroll bar's keys are inverted for scrolling a view; a volume bar
     // grows with Right, Up and Page Up.
     HScroll1->setInvertedControls(false);
+    DescribeVolumeInDecibels(HScroll1);
 
     Label2 = new AccessKeyLabel("&Volume:", this);
     place(Label2, "Label2", {4200, 3480, 1695, 255});
+    Label2->Describes(HScroll1);
 
     Label3 = new QLabel("0", this);
     place(Label3, "Label3", {5040, 3480, 855, 255});
@@ -235,8 +244,10 @@ void Form1::Command2_Click() {
     File1->setEnabled(true);
     Dir1->setEnabled(true);
     Drive1->setEnabled(true);
-    Dir1->SetForeColor(Qt::black);
-    Drive1->SetForeColor(Qt::black);
+    // Black, unless the theme's lists are too dark for it.
+    const QColor black = ListTextColour(palette(), Qt::black);
+    Dir1->SetForeColor(black);
+    Drive1->SetForeColor(black);
 }
 
 void Form1::HScroll1_Change() {

@@ -37,6 +37,7 @@ private:
 } // namespace
 
 DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
+    setAccessibleName(QStringLiteral("フォルダー"));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setItemDelegate(new IndentingDelegate(this));
     connect(this, &QListWidget::itemDoubleClicked, this, &DirListBox::Open);

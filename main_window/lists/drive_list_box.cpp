@@ -14,6 +14,9 @@ QString Caption(const QString& mountPoint, const QString& label) {
 } // namespace
 
 DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
+    // On Linux a screen reader names a drop-down list by the entry it shows, so what the list
+    // is for goes in its description.
+    setAccessibleDescription(QStringLiteral("ドライブ"));
     ShowDrives(ReadMountedDrives());
     connect(this, &QComboBox::activated, this, [this](int) {
         if (Drive() != shownDrive_) {
@@ -28,16 +31,24 @@ QByteArray DriveListBox::Drive() const {
 }
 
 void DriveListBox::ShowDrives(const std::vector<MountedDrive>& drives) {
-    const QSignalBlocker quiet(this);
-    const QByteArray selected = Drive();
-    clear();
-    for (const auto& drive : drives) {
-        addItem(Caption(DisplayFileName(drive.MountPoint), DisplayFileName(drive.Label)),
-                QByteArray::fromStdString(drive.MountPoint));
+    {
+        const QSignalBlocker quiet(this);
+        const QByteArray selected = Drive();
+        clear();
+        for (const auto& drive : drives) {
+            addItem(Caption(DisplayFileName(drive.MountPoint), DisplayFileName(drive.Label)),
+                    QByteArray::fromStdString(drive.MountPoint));
+        }
+        const int kept = findData(selected);
+        setCurrentIndex(kept >= 0 ? kept : 0);
     }
-    const int kept = findData(selected);
-    setCurrentIndex(kept >= 0 ? kept : 0);
+    const QByteArray before = shownDrive_;
     shownDrive_ = Drive();
+    // The drive shown has gone: the list now stands on another, and the lists that follow it
+    // must move there too, or they stay on a path that no longer exists.
+    if (!before.isEmpty() && !shownDrive_.isEmpty() && shownDrive_ != before) {
+        emit Change();
+    }
 }
 
 void DriveListBox::ShowDriveOf(const QByteArray& path) {

@@ -21,10 +21,11 @@ public:
     void SetForeColor(const QColor& colour);
 
     // Lists these drives, keeping the selected one when it is still there, without Change().
+    // When it has gone the first drive is selected, with a Change().
     void ShowDrives(const std::vector<MountedDrive>& drives);
 
 signals:
-    // The user chose another drive.
+    // The user chose another drive, or the one chosen has gone.
     void Change();
 
 protected:

@@ -15,6 +15,7 @@ constexpr int NameRole = Qt::UserRole;
 } // namespace
 
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
+    setAccessibleName(QStringLiteral("ファイル"));
     setSelectionMode(QAbstractItemView::SingleSelection);
     // Every row is one line of text: laying out thousands of them stays cheap.
     setUniformItemSizes(true);

@@ -1,6 +1,9 @@
 #include "window_fixture.h"
 
 #include <QLabel>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Choosing a file: the path the window keeps and the title it shows.
 class Form1Browsing : public QObject {
@@ -96,6 +99,46 @@ private slots:
         QVERIFY(Files()->FileName().isEmpty());
         QCOMPARE(window->form->CurrentFilePath(), chosen);
         QCOMPARE(Title(), title);
+    }
+
+    void aDriveThatGoesTakesTheListsToTheDriveShownInstead() {
+        auto* drives = window->Control<DriveListBox>("Drive1");
+        const QByteArray stick = QDir(folder.filePath("nested")).absolutePath().toUtf8();
+        drives->ShowDrives({{"/", ""}, {stick.toStdString(), "STICK"}});
+        drives->setCurrentIndex(1);
+        emit drives->activated(1);
+        QVERIFY(Folders()->Path().startsWith(stick));
+        QVERIFY(Files()->Path().startsWith(stick));
+
+        drives->ShowDrives({{"/", ""}}); // the stick was pulled out
+        QCOMPARE(drives->Drive(), QByteArray("/"));
+        QVERIFY2(!Folders()->Path().startsWith(stick), Folders()->Path().constData());
+        QCOMPARE(Files()->Path(), Folders()->Path());
+        QVERIFY(window->boxes.shown.empty());
+    }
+
+    void aStartFolderWhoseNameIsNotTextIsListedByItsBytes() {
+        window.reset();
+        const QByteArray odd = QFile::encodeName(folder.path()) + "/caf\xe9";
+        const QByteArray song = odd + "/song.mid";
+        QCOMPARE(::mkdir(odd.constData(), 0700), 0);
+        if (std::FILE* file = std::fopen(song.constData(), "wb")) {
+            std::fclose(file);
+        }
+        {
+            LoadedWindow there(odd);
+            QVERIFY(there.here.Entered());
+            QVERIFY(there.loaded);
+            QCOMPARE(there.Control<DirListBox>("Dir1")->Path(), odd);
+            auto* files = there.Control<FileListBox>("File1");
+            QCOMPARE(files->Path(), odd);
+            QCOMPARE(files->count(), 1);
+            there.Select("song.mid");
+            QCOMPARE(there.form->CurrentFilePath(), song);
+        }
+        // QTemporaryDir cannot remove a name that is not text.
+        QCOMPARE(::unlink(song.constData()), 0);
+        QCOMPARE(::rmdir(odd.constData()), 0);
     }
 
     void anUnreadableFolderLeavesTheListsAsTheyWere() {

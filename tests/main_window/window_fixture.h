@@ -7,6 +7,7 @@
 #include "main_window/lists/dir_list_box.h"
 #include "main_window/lists/drive_list_box.h"
 #include "main_window/lists/file_list_box.h"
+#include "main_window/lists/file_names.h"
 #include "support/recording_music_service.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <unistd.h>
 
 // A Standard MIDI File made of the few bytes a test cares about.
 namespace MidiBytes {
@@ -63,22 +65,28 @@ inline QStringList ToStrings(const std::vector<std::string>& calls) {
     return list;
 }
 
-// Makes the folder the current directory for as long as it lives.
+// Makes the folder, named in the file system's bytes, the current directory for as long as it
+// lives.
 class InFolder {
 public:
-    explicit InFolder(const QString& folder) : previous_(QDir::currentPath()) {
-        QDir::setCurrent(folder);
+    explicit InFolder(const QString& folder) : InFolder(QFile::encodeName(folder)) {}
+    explicit InFolder(const QByteArray& folder) : previous_(CurrentFolder()) {
+        entered_ = ::chdir(folder.constData()) == 0;
     }
-    ~InFolder() { QDir::setCurrent(previous_); }
+    ~InFolder() { static_cast<void>(::chdir(previous_.constData())); }
     InFolder(const InFolder&) = delete;
     InFolder& operator=(const InFolder&) = delete;
 
+    bool Entered() const { return entered_; }
+
 private:
-    QString previous_;
+    QByteArray previous_;
+    bool entered_ = false;
 };
 
 struct LoadedWindow {
-    explicit LoadedWindow(const QString& folder) : here(folder) {
+    explicit LoadedWindow(const QString& folder) : LoadedWindow(QFile::encodeName(folder)) {}
+    explicit LoadedWindow(const QByteArray& folder) : here(folder) {
         form = std::make_unique<Form1>(sound, boxes);
         loaded = form->Load();
         fake.TakeCalls();

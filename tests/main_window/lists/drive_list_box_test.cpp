@@ -4,6 +4,28 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace {
+
+std::vector<MountedDrive> Table() {
+    return {
+        {"/", "system"}, {"/home", ""}, {"/media/ann/MY STICK", "MY STICK"}, {"/mnt/odd\xff", ""}};
+}
+
+// A drive list of the table above on the drive that holds `path`, and the drive it showed at
+// each Change().
+struct WatchedDrives {
+    explicit WatchedDrives(const QByteArray& path) {
+        drives.ShowDrives(Table());
+        drives.ShowDriveOf(path);
+        QObject::connect(&drives, &DriveListBox::Change, &drives,
+                         [this] { atChange.append(drives.Drive()); });
+    }
+    DriveListBox drives;
+    QList<QByteArray> atChange;
+};
+
+} // namespace
+
 class DriveListBoxTest : public QObject {
     Q_OBJECT
 
@@ -60,35 +82,36 @@ private slots:
     }
 
     void choosingAnotherDriveTellsOfIt() {
-        DriveListBox drives;
-        drives.ShowDrives(Table());
-        drives.ShowDriveOf("/home/ann");
-        QSignalSpy changes(&drives, &DriveListBox::Change);
-        QByteArray driveAtChange;
-        connect(&drives, &DriveListBox::Change, &drives, [&] { driveAtChange = drives.Drive(); });
-
-        QTest::keyClick(&drives, Qt::Key_Down);
-        QCOMPARE(changes.count(), 1);
-        QCOMPARE(driveAtChange, QByteArray("/media/ann/MY STICK"));
+        WatchedDrives watched("/home/ann");
+        QTest::keyClick(&watched.drives, Qt::Key_Down);
+        QCOMPARE(watched.atChange, QList<QByteArray>{"/media/ann/MY STICK"});
 
         // Choosing the drive already shown is no change.
-        emit drives.activated(drives.currentIndex());
-        QCOMPARE(changes.count(), 1);
+        emit watched.drives.activated(watched.drives.currentIndex());
+        QCOMPARE(watched.atChange.size(), 1);
     }
 
     void listingAgainKeepsTheChosenDrive() {
-        DriveListBox drives;
-        drives.ShowDrives(Table());
-        drives.ShowDriveOf("/media/ann/MY STICK");
-        QSignalSpy changes(&drives, &DriveListBox::Change);
+        WatchedDrives watched("/media/ann/MY STICK");
         auto table = Table();
         table.erase(table.begin() + 1);
-        drives.ShowDrives(table);
-        QCOMPARE(drives.Drive(), QByteArray("/media/ann/MY STICK"));
-        // A drive taken away falls back to the root without a change of its own.
-        drives.ShowDrives({{"/", ""}});
-        QCOMPARE(drives.Drive(), QByteArray("/"));
-        QCOMPARE(changes.count(), 0);
+        watched.drives.ShowDrives(table);
+        QCOMPARE(watched.drives.Drive(), QByteArray("/media/ann/MY STICK"));
+        QVERIFY(watched.atChange.isEmpty());
+    }
+
+    void aDriveTakenAwayFallsBackToTheFirstAndTellsOfIt() {
+        WatchedDrives watched("/media/ann/MY STICK");
+        watched.drives.ShowDrives({{"/", ""}, {"/home", ""}});
+        QCOMPARE(watched.drives.Drive(), QByteArray("/"));
+        QCOMPARE(watched.atChange, QList<QByteArray>{"/"});
+
+        // The fallback is now the drive shown: choosing it again is no change.
+        emit watched.drives.activated(watched.drives.currentIndex());
+        QCOMPARE(watched.atChange.size(), 1);
+        // Nor is an empty mount table, which leaves nothing to move to.
+        watched.drives.ShowDrives({});
+        QCOMPARE(watched.atChange.size(), 1);
     }
 
     void theForeColourChangesTheTextOnly() {
@@ -98,14 +121,6 @@ private slots:
         QCOMPARE(drives.palette().color(QPalette::Text), QColor(10, 20, 30));
         QCOMPARE(drives.palette().color(QPalette::ButtonText), QColor(10, 20, 30));
         QCOMPARE(drives.palette().color(QPalette::Base), background);
-    }
-
-private:
-    static std::vector<MountedDrive> Table() {
-        return {{"/", "system"},
-                {"/home", ""},
-                {"/media/ann/MY STICK", "MY STICK"},
-                {"/mnt/odd\xff", ""}};
     }
 };
 
