@@ -15,6 +15,7 @@ class FileListBox;
 class QLabel;
 class QPushButton;
 class QScrollBar;
+class QTimer;
 
 // The program's one window: a MIDI file chooser, PLAY, STOP and a volume bar.
 // Each control event has one handler, named after the control and the event.
@@ -46,6 +47,7 @@ public slots:
     void Command2_Click();
     void HScroll1_Change();
     void HScroll1_Scroll();
+    void Timer1_Timer();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -75,4 +77,5 @@ private:
     QScrollBar* HScroll1 = nullptr;
     AccessKeyLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
+    QTimer* Timer1 = nullptr;
 };
