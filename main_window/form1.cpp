@@ -6,8 +6,8 @@
 #include "main_window/lists/drive_list_box.h"
 #include "main_window/lists/file_list_box.h"
 #include "main_window/lists/file_names.h"
-#include "midi_info/read_midi_info.h"
 #include "system_colours.h"
+#include "title_reader.h"
 #include "twips.h"
 #include "window_icon.h"
 
@@ -120,6 +120,9 @@ void Form1::CreateControls() {
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(OutputCheckMilliseconds);
+
+    Titles = new TitleReader([this](const QString& title) { Label1->setText(title); }, this);
+    Titles->setObjectName("Titles");
 }
 
 void Form1::Guarded(void (Form1::*handler)()) {
@@ -209,9 +212,7 @@ void Form1::Dir1_Change() {
 
 void Form1::File1_Click() {
     CurrentFile = File1->FilePath();
-    const Module1::MidiInfo info = Module1::ReadMidiInfo(CurrentFile.toStdString());
-    Label1->setText(
-        QString::fromUtf8(info.Title.data(), static_cast<qsizetype>(info.Title.size())));
+    Titles->Read(CurrentFile.toStdString());
 }
 
 void Form1::Command1_Click() {

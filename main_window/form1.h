@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QScrollBar;
 class QTimer;
+class TitleReader;
 
 // The program's one window: a MIDI file chooser, PLAY, STOP and a volume bar.
 // Each control event has one handler, named after the control and the event.
@@ -78,4 +79,5 @@ private:
     AccessKeyLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
     QTimer* Timer1 = nullptr;
+    TitleReader* Titles = nullptr;
 };
