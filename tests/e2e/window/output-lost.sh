@@ -9,6 +9,7 @@ kestrova=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 examples=$(realpath "$here/../../../examples")
 source "$here/x-session.sh"
+source "$here/program-session.sh"
 source "$here/../pulse-server.sh"
 
 program_pid=
@@ -21,32 +22,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$x_work/program.log" ] && cat "$x_work/program.log" >&2
-    exit 1
-}
-
-# Where the controls are at 96 DPI (twips / 15), relative to the window.
-click() { xdotool mousemove --window "$main" "$1" "$2" click 1; }
-FIRST_FILE="240 17"
-PLAY="72 248"
-
-# Records the sink's monitor into $1 until stop_recording.
-start_recording() {
-    parec -d "$KESTROVA_SINK.monitor" --raw --format=s16le --rate=44100 --channels=2 \
-        --latency-msec=10 >"$1" &
-    recorder_pid=$!
-    for _ in $(seq 200); do
-        [ -s "$1" ] && break
-        sleep 0.01
-    done
-}
-stop_recording() {
-    kill "$recorder_pid"
-    wait "$recorder_pid" 2>/dev/null || true
-    recorder_pid=
-}
 # Milliseconds from the start of the recording $1 to its first sound, or -1.
 heard_after() { python3 "$here/levels.py" onset "$1" 0; }
 
@@ -100,14 +75,7 @@ after=$(heard_after "$x_work/after.raw")
     fail "PLAY after the server came back: first sound after ${after} ms"
 [ -z "$(window_of エラー)" ] || fail "an error box after the server came back"
 
-python3 "$here/close-window.py" "$main"
-for _ in $(seq 200); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.05
-done
-status=0
-wait "$program_pid" || status=$?
-program_pid=
-[ "$status" -eq 0 ] || fail "exit status $status after closing, expected 0"
+close_and_wait_for_exit
+[ "$program_status" -eq 0 ] || fail "exit status $program_status after closing, expected 0"
 echo "PASS: one box when the server went, one for PLAY without it," \
     "sound ${after} ms after PLAY once it was back, exit 0"

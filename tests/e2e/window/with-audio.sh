@@ -10,6 +10,7 @@ kestrova=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 examples=$(realpath "$here/../../../examples")
 source "$here/x-session.sh"
+source "$here/program-session.sh"
 : "${KESTROVA_SINK:?run this under tests/e2e/with-pulse-null-sink.sh}"
 
 program_pid=
@@ -21,17 +22,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$x_work/program.log" ] && cat "$x_work/program.log" >&2
-    exit 1
-}
-
-# Where the controls are at 96 DPI (twips / 15), relative to the window.
-click() { xdotool mousemove --window "$main" "$1" "$2" click 1; }
-FIRST_FILE="240 17"
-PLAY="72 248"
-STOP="208 248"
 VOLUME_THUMB_Y=256
 TITLE_REGION=385x19+8+208
 
@@ -60,13 +50,7 @@ fi
 # Record the monitor; times below are milliseconds of the recording, anchored
 # at the moment its first bytes arrived.
 recording=$x_work/monitor.raw
-parec -d "$KESTROVA_SINK.monitor" --raw --format=s16le --rate=44100 --channels=2 \
-    --latency-msec=10 >"$recording" &
-recorder_pid=$!
-for _ in $(seq 200); do
-    [ -s "$recording" ] && break
-    sleep 0.01
-done
+start_recording "$recording"
 anchor_ns=$(date +%s%N)
 anchor_bytes=$(stat -c %s "$recording")
 now_ms() { echo $(((($(date +%s%N) - anchor_ns) / 1000000) + anchor_bytes * 1000 / 4 / 44100)); }
@@ -86,9 +70,7 @@ sleep 1
 replayed_at=$(now_ms)
 click $PLAY
 sleep 3
-kill "$recorder_pid"
-wait "$recorder_pid" 2>/dev/null || true
-recorder_pid=
+stop_recording
 
 levels() { python3 "$here/levels.py" "$1" "$recording" "${@:2}"; }
 onset=$(levels onset "$played_at")
@@ -112,15 +94,8 @@ found_at=$(levels where-in $((played_at + onset)) 2800 $((replayed_at + again)) 
 [ "$found_at" -ge -100 ] && [ "$found_at" -le 150 ] ||
     fail "the second PLAY sounds like the song ${found_at} ms in, not its beginning"
 
-python3 "$here/close-window.py" "$main"
-for _ in $(seq 200); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.05
-done
-status=0
-wait "$program_pid" || status=$?
-program_pid=
-[ "$status" -eq 0 ] || fail "exit status $status after closing, expected 0"
+close_and_wait_for_exit
+[ "$program_status" -eq 0 ] || fail "exit status $program_status after closing, expected 0"
 echo "PASS: sound ${onset} ms after PLAY, ${loud} -> ${quiet} dBFS at the left end," \
     "silent ${tail} ms after STOP, sound again ${again} ms after PLAY ($first -> $second dBFS)" \
     "from ${found_at} ms into the song, exit 0"
