@@ -7,8 +7,8 @@
 #include "main_window/lists/drive_list_box.h"
 #include "main_window/lists/file_list_box.h"
 #include "main_window/lists/file_names.h"
-#include "midi_info/read_midi_info.h"
 #include "system_colours.h"
+#include "title_reader.h"
 #include "twips.h"
 #include "volume_description.h"
 #include "window_icon.h"
@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <cstdint>
 
 namespace {
@@ -27,9 +28,13 @@ constexpr const char* DirectSoundCannotBeUsed = "だいれくとさうんどは�
 constexpr const char* DirectMusicCannotBeUsed = "だいれくとみゅーじっくは使えないのだ!";
 constexpr const char* ChooseAFile = "ファイルをを選択してね";
 constexpr const char* SegmentCannotBeMade = "みゅーじっく・せぐめんとが作成できない！";
+constexpr const char* SoundOutputLost = "サウンド出力が失われました。";
 
 constexpr std::int32_t CooperativeLevel = 2;
 constexpr std::int32_t RepeatUntilStopped = -1;
+// How often a playing song's output is looked at: a lost one is noticed soon
+// after the sound module can tell.
+constexpr int OutputCheckMilliseconds = 500;
 
 constexpr int ClientWidth = 6045;
 constexpr int ClientHeight = 4095;
@@ -120,6 +125,13 @@ void Form1::CreateControls() {
     place(Label3, "Label3", {5040, 3480, 855, 255});
     Label3->setTextFormat(Qt::PlainText);
     Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(OutputCheckMilliseconds);
+
+    Titles = new TitleReader([this](const QString& title) { Label1->setText(title); }, this);
+    Titles->setObjectName("Titles");
 }
 
 void Form1::Guarded(void (Form1::*handler)()) {
@@ -132,6 +144,7 @@ void Form1::ConnectHandlers() {
     connect(File1, &FileListBox::Click, this, [this] { Guarded(&Form1::File1_Click); });
     connect(Command1, &QPushButton::clicked, this, [this] { Guarded(&Form1::Command1_Click); });
     connect(Command2, &QPushButton::clicked, this, [this] { Guarded(&Form1::Command2_Click); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Guarded(&Form1::Timer1_Timer); });
     // The bar's value follows the thumb while it is dragged, so each position
     // changes the value once: a change during a drag is a scroll, any other a
     // change. Releasing the thumb moves nothing and sends nothing more.
@@ -209,9 +222,7 @@ void Form1::Dir1_Change() {
 
 void Form1::File1_Click() {
     CurrentFile = File1->FilePath();
-    const Module1::MidiInfo info = Module1::ReadMidiInfo(CurrentFile.toStdString());
-    Label1->setText(
-        QString::fromUtf8(info.Title.data(), static_cast<qsizetype>(info.Title.size())));
+    Titles->Read(CurrentFile.toStdString());
 }
 
 void Form1::Command1_Click() {
@@ -235,11 +246,13 @@ void Form1::Command1_Click() {
     const QColor inactiveTitle = InactiveTitleColour(palette());
     Dir1->SetForeColor(inactiveTitle);
     Drive1->SetForeColor(inactiveTitle);
+    Timer1->start();
     QApplication::restoreOverrideCursor();
 }
 
 void Form1::Command2_Click() {
     sound_.StopMusic(Song);
+    Timer1->stop();
     Command1->setEnabled(true);
     File1->setEnabled(true);
     Dir1->setEnabled(true);
@@ -248,6 +261,18 @@ void Form1::Command2_Click() {
     const QColor black = ListTextColour(palette(), Qt::black);
     Dir1->SetForeColor(black);
     Drive1->SetForeColor(black);
+}
+
+// Nothing is heard once the output has gone, so the window says so and goes
+// back to what STOP leaves; the next PLAY opens the output again.
+void Form1::Timer1_Timer() {
+    if (!sound_.OutputLost()) {
+        return;
+    }
+    // Stopped first: the message box below runs the event loop, and one box is enough.
+    Timer1->stop();
+    Command2_Click();
+    messages_.ShowMessage(MessageIcon::Critical, ErrorCaption, SoundOutputLost);
 }
 
 void Form1::HScroll1_Change() {

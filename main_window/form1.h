@@ -15,6 +15,8 @@ class FileListBox;
 class QLabel;
 class QPushButton;
 class QScrollBar;
+class QTimer;
+class TitleReader;
 
 // The program's one window: a MIDI file chooser, PLAY, STOP and a volume bar.
 // Each control event has one handler, named after the control and the event.
@@ -60,6 +62,7 @@ public slots:
     void Command2_Click();
     void HScroll1_Change();
     void HScroll1_Scroll();
+    void Timer1_Timer();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -90,4 +93,6 @@ private:
     QScrollBar* HScroll1 = nullptr;
     AccessKeyLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
+    QTimer* Timer1 = nullptr;
+    TitleReader* Titles = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <string>
 #include <utility>
 
 namespace {
@@ -132,10 +133,26 @@ bool Dx7DSndSupport::PlayMusic(SongHandle& song, const std::int32_t& repeats) {
         return false;
     }
     const auto& performance = RequirePerformance();
+    ReopenLostOutput();
     song.Segment->SetRepeats(repeats);
     song.Segment->SetStartPoint(0);
     song.SegmentState = performance->PlaySegment(song.Segment, 0, 0);
     return true;
+}
+
+bool Dx7DSndSupport::OutputLost() const {
+    return SoundDevice && SoundDevice->OutputLost();
+}
+
+void Dx7DSndSupport::ReopenLostOutput() {
+    if (!OutputLost()) {
+        return;
+    }
+    try {
+        SoundDevice->ReopenOutput();
+    } catch (const std::exception& error) {
+        throw MusicService::Error(std::string(SoundOutputCannotBeOpened) + "\n" + error.what());
+    }
 }
 
 bool Dx7DSndSupport::StopMusic(SongHandle& song) {

@@ -13,6 +13,10 @@
 // a time into a song. Set-up failures are caught here and reported to the user;
 // every other failure of the music system passes to the caller as
 // MusicService::Error.
+//
+// The output can go while the program runs (a sound server restarts, a device
+// is unplugged). The window asks OutputLost while a song plays, and PlayMusic
+// opens a lost output afresh before it plays.
 class Dx7DSndSupport {
 public:
     using RootFactory = std::function<std::shared_ptr<MusicService::Root>()>;
@@ -31,9 +35,14 @@ public:
 
     SongHandle LoadMusic(const std::string& path);
     bool UnloadMusic(SongHandle& song);
+    // Throws MusicService::Error with SoundOutputCannotBeOpened when the output
+    // was lost and none can be opened now.
     bool PlayMusic(SongHandle& song, const std::int32_t& repeats);
     bool StopMusic(SongHandle& song);
     bool SetMusicVolume(std::int32_t volume);
+    bool OutputLost() const;
+
+    static constexpr const char* SoundOutputCannotBeOpened = "サウンド出力を開けません。";
 
     // Read-only views of the module state, for the window and tests.
     bool HasSoundDevice() const { return SoundDevice != nullptr; }
@@ -43,6 +52,7 @@ public:
 private:
     void CreateRootIfNone();
     const std::shared_ptr<MusicService::Performance>& RequirePerformance() const;
+    void ReopenLostOutput();
 
     RootFactory rootFactory_;
     MessageBoxes& messages_;

@@ -24,6 +24,12 @@ class SoundDevice {
 public:
     virtual ~SoundDevice() = default;
     virtual void SetCooperativeLevel(WindowHandle window, std::int32_t level) = 0;
+    // True once the output no longer takes sound: its sound server went away, its
+    // device was unplugged. Cheap enough to ask several times a second.
+    virtual bool OutputLost() = 0;
+    // Closes a lost output and opens the system's output afresh, for whatever
+    // was playing through it; throws when there is none to open.
+    virtual void ReopenOutput() = 0;
 };
 
 class SegmentState {

@@ -19,6 +19,9 @@ public:
 class FluidSoundDevice : public MusicService::SoundDevice {
 public:
     void SetCooperativeLevel(MusicService::WindowHandle window, std::int32_t level) override;
+    // A device that renders at its caller's pace has no output to lose.
+    bool OutputLost() override { return false; }
+    void ReopenOutput() override {}
 
     // After Detach returns, the source is no longer called.
     void Attach(std::shared_ptr<AudioSource> source);

@@ -55,6 +55,27 @@ bool PulseServerRunning() {
 } // namespace
 
 LiveSoundDevice::LiveSoundDevice() {
+    Open();
+}
+
+bool LiveSoundDevice::OutputLost() {
+    if (!driver_)
+        return true;
+    const Clock::duration quiet =
+        Clock::now().time_since_epoch() - Clock::duration(lastRender_.load());
+    return quiet > SilenceMeansLost;
+}
+
+void LiveSoundDevice::ReopenOutput() {
+    // The old driver's thread has ended or ends now: none of its renders
+    // overlaps the new driver's.
+    driver_.reset();
+    settings_.reset();
+    sdl_.Quit();
+    Open();
+}
+
+void LiveSoundDevice::Open() {
     CaptureFluidLog();
     std::vector<std::string> failures;
     bool pulseRunning = PulseServerRunning();
@@ -71,6 +92,8 @@ LiveSoundDevice::LiveSoundDevice() {
         }
         TakeFluidError();
         auto settings = OutputSettings(driver.c_str());
+        // A new driver's first render comes a period after it opens, not at once.
+        lastRender_.store(Clock::now().time_since_epoch().count());
         AudioDriverPtr opened(new_fluid_audio_driver2(settings.get(), Callback, this));
         if (opened) {
             settings_ = std::move(settings);
@@ -114,8 +137,10 @@ int LiveSoundDevice::Callback(void* data, int frames, int effectCount, float* ef
         std::fill_n(effects[i], frames, 0.0f);
     for (int i = 2; i < outCount; ++i)
         std::fill_n(out[i], frames, 0.0f);
+    auto* device = static_cast<LiveSoundDevice*>(data);
+    device->lastRender_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     if (outCount >= 2)
-        static_cast<LiveSoundDevice*>(data)->RenderAttached(out[0], out[1], frames);
+        device->RenderAttached(out[0], out[1], frames);
     return FLUID_OK;
 }
 

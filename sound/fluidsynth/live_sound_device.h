@@ -3,18 +3,37 @@
 #include "fluid_handles.h"
 #include "fluid_sound_device.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
 namespace FluidSynthService {
 
 // The desktop's audio output, opened at once: PulseAudio (PipeWire's pulse
 // server too), else ALSA, else SDL2. JACK is never tried, so no sound server
 // is ever started on the user's behalf.
+//
+// None of these outputs tells its user that it has gone: a sound server that
+// ends or restarts, a device unplugged, only stop the driver asking for sound.
+// So the output counts as lost once no render has been asked for in a while.
 class LiveSoundDevice : public FluidSoundDevice {
 public:
+    // Far beyond any period of the driver, and any stall of a busy machine.
+    static constexpr std::chrono::seconds SilenceMeansLost{2};
+
     // Throws MusicService::Error naming each output's failure when none opens.
     LiveSoundDevice();
     ~LiveSoundDevice() override;
 
+    bool OutputLost() override;
+    // Tries every output again, as at the start, with the same settings.
+    void ReopenOutput() override;
+
 private:
+    using Clock = std::chrono::steady_clock;
+
+    void Open();
     static int Callback(void* data, int frames, int effectCount, float* effects[], int outCount,
                         float* out[]) noexcept;
 
@@ -34,6 +53,10 @@ private:
     };
 
     SdlAudio sdl_;
+    // When the driver last asked for sound, in Clock ticks: written by the
+    // rendering thread, read by the event thread.
+    std::atomic<Clock::rep> lastRender_{0};
+    static_assert(std::atomic<Clock::rep>::is_always_lock_free);
     SettingsPtr settings_;
     AudioDriverPtr driver_; // last member: stopped before anything it calls goes away
 };

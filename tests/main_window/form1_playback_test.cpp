@@ -15,6 +15,9 @@ using Shown = RecordingMessageBoxes::Shown;
 const Shown ChooseAFile{MessageIcon::None, "Kestrova", "ファイルをを選択してね"};
 const Shown SegmentCannotBeMade{MessageIcon::Critical, "エラー",
                                 "みゅーじっく・せぐめんとが作成できない！"};
+const Shown SoundOutputLost{MessageIcon::Critical, "エラー", "サウンド出力が失われました。"};
+// Far beyond the window's look at the output, and far within a test's patience.
+constexpr int OutputNoticedWithinMs = 10000;
 
 // Writes down, in order, when a watched control is enabled, disabled or recoloured.
 class ChangeOrder : public QObject {
@@ -327,6 +330,59 @@ private slots:
         window->fake.Succeed("StopSegment");
         window->Click("Command2");
         VerifyIdle();
+    }
+
+    // The sound server goes away under a playing song: the window says so once
+    // and goes idle, and the next PLAY opens the output again before it plays.
+    void aLostOutputStopsTheSongAndPlayOpensItAgain() {
+        window->Select("song.mid");
+        window->Click("Command1");
+        window->TakeCalls();
+
+        window->fake.LoseOutput();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->boxes.shown.empty(), OutputNoticedWithinMs);
+        QCOMPARE(window->TakeCalls(),
+                 QStringList({"performance1.StopSegment(segment1, state1, 0, 0)"}));
+        VerifyIdle();
+        QTest::qWait(1500); // several more looks would have come by now
+        QVERIFY(window->boxes.shown == std::vector<Shown>{SoundOutputLost});
+
+        window->boxes.shown.clear();
+        window->Click("Command1");
+        const QStringList load = PlayCalls(PathOf("song.mid"), 2).mid(0, 3);
+        const QStringList play = PlayCalls(PathOf("song.mid"), 2).mid(3);
+        QCOMPARE(window->TakeCalls(),
+                 QStringList({"performance1.StopSegment(segment1, state1, 0, 0)",
+                              "segment1.Unload(performance1)", "~segment1", "~state1"}) +
+                     load + QStringList{"device1.ReopenOutput()"} + play);
+        VerifyPlaying();
+        QVERIFY(window->boxes.shown.empty());
+    }
+
+    // With the output gone and none to open, PLAY says so once and leaves the
+    // controls idle rather than showing a song that nobody hears. An output
+    // lost while nothing plays is no news until then.
+    void playWithNoOutputToOpenSaysSoAndStaysIdle() {
+        window->fake.LoseOutput();
+        window->fake.Fail("ReopenOutput");
+        QTest::qWait(1500);
+        QVERIFY(window->boxes.shown.empty());
+
+        window->Select("song.mid");
+        window->Click("Command1");
+        QVERIFY(!window->TakeCalls().contains("performance1.PlaySegment(segment1, 0, 0)"));
+        QVERIFY(window->boxes.shown ==
+                std::vector<Shown>({{MessageIcon::Critical, "エラー",
+                                     "サウンド出力を開けません。\nReopenOutput failed"}}));
+        VerifyIdle();
+        QTest::qWait(1500);
+        QCOMPARE(window->boxes.shown.size(), 1u);
+
+        window->fake.Succeed("ReopenOutput");
+        window->boxes.shown.clear();
+        window->Click("Command1");
+        VerifyPlaying();
+        QVERIFY(window->boxes.shown.empty());
     }
 };
 

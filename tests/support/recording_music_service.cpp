@@ -43,6 +43,12 @@ public:
     void SetCooperativeLevel(MusicService::WindowHandle window, std::int32_t level) override {
         Record("SetCooperativeLevel", std::to_string(window) + ", " + std::to_string(level));
     }
+    // Asked on a timer, so answered and not written down.
+    bool OutputLost() override { return journal()->outputLost; }
+    void ReopenOutput() override {
+        Record("ReopenOutput");
+        journal()->outputLost = false;
+    }
 };
 
 class RecordingSegmentState : public MusicService::SegmentState, public Recorded {

@@ -22,6 +22,7 @@ public:
             failing; // operation names, e.g. "SetPort"; "CreateRoot" for the factory
         std::set<std::string> refusedPaths;
         std::map<std::string, int> counts;
+        bool outputLost = false; // what every device's OutputLost answers
 
         // Records the call, then throws MusicService::Error if the operation should fail.
         void Record(const std::string& object, const std::string& operation,
@@ -37,6 +38,8 @@ public:
     void Fail(const std::string& operation) { journal_->failing.insert(operation); }
     void Succeed(const std::string& operation) { journal_->failing.erase(operation); }
     void Refuse(const std::string& path) { journal_->refusedPaths.insert(path); }
+    // The output goes, as when the sound server ends; a device's ReopenOutput brings it back.
+    void LoseOutput() { journal_->outputLost = true; }
 
     const std::vector<std::string>& Calls() const { return journal_->calls; }
     // Returns what was recorded since the last call of TakeCalls.

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# output-lost.sh KESTROVA
+# The sound server dies under a playing song and comes back: the program says
+# once that the output was lost and goes idle; PLAY while no server runs says
+# it cannot open one; once the server is back on the same socket, PLAY is
+# heard again. The program is never restarted.
+set -euo pipefail
+kestrova=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
+examples=$(realpath "$here/../../../examples")
+source "$here/x-session.sh"
+source "$here/program-session.sh"
+source "$here/../pulse-server.sh"
+
+program_pid=
+recorder_pid=
+cleanup() {
+    [ -n "$recorder_pid" ] && kill "$recorder_pid" 2>/dev/null || true
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+    stop_x_server
+    pulse_cleanup
+}
+trap cleanup EXIT
+
+# Milliseconds from the start of the recording $1 to its first sound, or -1.
+heard_after() { python3 "$here/levels.py" onset "$1" 0; }
+
+# Waits for the one box titled エラー, closes it, and fails if another follows.
+one_error_box() {
+    local box
+    box=$(wait_for_window エラー 30) || fail "no error box $1"
+    press_in "$box" Return
+    for _ in $(seq 30); do
+        [ -z "$(window_of エラー)" ] || fail "a second error box $1"
+        sleep 0.05
+    done
+    sleep 1.5
+    [ -z "$(window_of エラー)" ] || fail "a second error box $1"
+}
+
+pulse_setup
+start_pulse_server
+start_x_server
+# No ALSA device, so that only the server can give the program an output.
+printf '' >"$x_work/asound.conf"
+export ALSA_CONFIG_PATH=$x_work/asound.conf
+(cd "$examples" && exec "$kestrova") >"$x_work/program.log" 2>&1 &
+program_pid=$!
+main=$(wait_for_window Kestrova 30) || fail "the window did not appear"
+
+click $FIRST_FILE
+sleep 0.5
+start_recording "$x_work/before.raw"
+click $PLAY
+sleep 2
+stop_recording
+before=$(heard_after "$x_work/before.raw")
+[ "$before" -ge 0 ] || fail "nothing heard before the server went away"
+
+kill_pulse_server
+one_error_box "after the sound server went away"
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended with its sound server"
+
+# PLAY with no server: a box, and no playing state (the PLAY below would do nothing).
+click $PLAY
+one_error_box "after PLAY with no sound server"
+
+start_pulse_server
+start_recording "$x_work/after.raw"
+click $PLAY
+sleep 4
+stop_recording
+after=$(heard_after "$x_work/after.raw")
+[ "$after" -ge 0 ] && [ "$after" -le 2000 ] ||
+    fail "PLAY after the server came back: first sound after ${after} ms"
+[ -z "$(window_of エラー)" ] || fail "an error box after the server came back"
+
+close_and_wait_for_exit
+[ "$program_status" -eq 0 ] || fail "exit status $program_status after closing, expected 0"
+echo "PASS: one box when the server went, one for PLAY without it," \
+    "sound ${after} ms after PLAY once it was back, exit 0"
