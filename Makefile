@@ -35,6 +35,15 @@ test: deps-test
 bench: deps-bench build
 	./bench/run-all.sh
 
+# 2,000 cycles of click, PLAY, volume and STOP on the real music system, rendering
+# offline: in the program's tree for its memory, then under ASan and LSan.
+.PHONY: soak
+soak: build
+	build/tests/window_soak 2000
+	cmake --preset sanitize
+	cmake --build --preset sanitize --target window_soak
+	build-sanitize/tests/window_soak 2000
+
 screenshot: build
 	./scripts/screenshot.sh docs/kestrova.png
 
