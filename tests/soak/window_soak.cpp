@@ -29,6 +29,19 @@
 namespace {
 
 constexpr int Warmup = 100;
+// Under the address sanitizer freed memory waits in quarantine, so resident
+// memory says nothing there; leaks are LeakSanitizer's to find.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool JudgesMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool JudgesMemory = false;
+#else
+constexpr bool JudgesMemory = true;
+#endif
+#else
+constexpr bool JudgesMemory = true;
+#endif
 constexpr long MaxGrowthBytes = 1024 * 1024;
 
 class CountingBoxes : public MessageBoxes {
@@ -126,5 +139,5 @@ int main(int argc, char* argv[]) {
                 "%d messages shown\n",
                 cycles, afterWarmup / 1048576.0, Warmup, atEnd / 1048576.0, growth / 1024,
                 boxes.shown);
-    return boxes.shown == 0 && growth < MaxGrowthBytes ? 0 : 1;
+    return boxes.shown == 0 && (!JudgesMemory || growth < MaxGrowthBytes) ? 0 : 1;
 }
