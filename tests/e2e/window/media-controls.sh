@@ -11,6 +11,7 @@ kestrova=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 examples=$(realpath "$here/../../../examples")
 source "$here/x-session.sh"
+source "$here/program-session.sh"
 source "$here/sink-recording.sh"
 require_tools "the desktop's media controls" dbus-daemon gdbus
 
@@ -25,12 +26,6 @@ cleanup() {
     stop_x_server
 }
 trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$x_work/program.log" ] && cat "$x_work/program.log" >&2
-    exit 1
-}
 
 start_x_server
 dbus-daemon --session --nofork --print-address >"$x_work/bus" 2>"$x_work/bus.log" &

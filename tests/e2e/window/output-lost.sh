@@ -10,12 +10,12 @@ here=$(dirname "$(realpath "$0")")
 examples=$(realpath "$here/../../../examples")
 source "$here/x-session.sh"
 source "$here/program-session.sh"
+source "$here/sink-recording.sh"
 source "$here/../pulse-server.sh"
 
 program_pid=
-recorder_pid=
 cleanup() {
-    [ -n "$recorder_pid" ] && kill "$recorder_pid" 2>/dev/null || true
+    stop_recording
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
     stop_x_server
     pulse_cleanup

@@ -6,9 +6,6 @@
 # FIRST_FILE, PLAY, STOP       where the controls are at 96 DPI (twips / 15)
 # close_and_wait_for_exit      closes $main as a close button would, waits for the
 #                              program ($program_pid) and sets program_status to its exit status
-# start_recording FILE         records the sink's monitor ($KESTROVA_SINK) into FILE as raw
-#                              16-bit stereo at 44.1 kHz, once its first bytes are there
-# stop_recording               ends it ($recorder_pid)
 
 fail() {
     echo "FAIL: $*" >&2
@@ -30,19 +27,4 @@ close_and_wait_for_exit() {
     program_status=0
     wait "$program_pid" || program_status=$?
     program_pid=
-}
-
-start_recording() {
-    parec -d "$KESTROVA_SINK.monitor" --raw --format=s16le --rate=44100 --channels=2 \
-        --latency-msec=10 >"$1" &
-    recorder_pid=$!
-    for _ in $(seq 200); do
-        [ -s "$1" ] && break
-        sleep 0.01
-    done
-}
-stop_recording() {
-    kill "$recorder_pid"
-    wait "$recorder_pid" 2>/dev/null || true
-    recorder_pid=
 }

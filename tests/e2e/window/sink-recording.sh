@@ -1,7 +1,8 @@
 # Sourced, after x-session.sh, by the window's end-to-end scripts that listen
 # to the sink's monitor; run them under tests/e2e/with-pulse-null-sink.sh.
 #
-# start_recording        records KESTROVA_SINK's monitor until stop_recording
+# start_recording [FILE] records KESTROVA_SINK's monitor into FILE (monitor.raw in
+#                        the session's folder unless told) until stop_recording
 # now_ms                 where the recording is now, in milliseconds, anchored
 #                        at the moment its first bytes arrived
 # stop_recording         ends the recorder by its PID (safe to call twice)
@@ -9,12 +10,12 @@
 # levels_around AT       the levels, in dBFS, of the 1.5 s before AT and of
 #                        0.5 to 2 s after it: before and after a change of volume
 # at_least EXPRESSION N  whether the arithmetic on decimals comes to N or more
-: "${KESTROVA_SINK:?run this under tests/e2e/with-pulse-null-sink.sh}"
-
 recorder_pid=
-recording=$x_work/monitor.raw
+recording=
 
 start_recording() {
+    : "${KESTROVA_SINK:?run this under tests/e2e/with-pulse-null-sink.sh}"
+    recording=${1:-$x_work/monitor.raw}
     parec -d "$KESTROVA_SINK.monitor" --raw --format=s16le --rate=44100 --channels=2 \
         --latency-msec=10 >"$recording" &
     recorder_pid=$!

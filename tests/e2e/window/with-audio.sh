@@ -10,6 +10,7 @@ kestrova=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 examples=$(realpath "$here/../../../examples")
 source "$here/x-session.sh"
+source "$here/program-session.sh"
 source "$here/sink-recording.sh"
 
 program_pid=
@@ -20,17 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$x_work/program.log" ] && cat "$x_work/program.log" >&2
-    exit 1
-}
-
-# Where the controls are at 96 DPI (twips / 15), relative to the window.
-click() { xdotool mousemove --window "$main" "$1" "$2" click 1; }
-FIRST_FILE="240 17"
-PLAY="72 248"
-STOP="208 248"
+# Where the bar's thumb and the title are at 96 DPI (twips / 15), relative to the window.
 VOLUME_THUMB_Y=256
 TITLE_REGION=385x19+8+208
 
