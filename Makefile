@@ -52,7 +52,7 @@ clean:
 
 # The Debian package, made by CPack from the default tree: build/kestrova_<version>_<arch>.deb.
 .PHONY: package package-check
-package: build
+package: deps-test build
 	rm -f build/kestrova_*.deb
 	cd build && cpack
 
