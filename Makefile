@@ -52,7 +52,8 @@ clean:
 
 # The Debian package, made by CPack from the default tree: build/kestrova_<version>_<arch>.deb.
 .PHONY: package package-check
-package: deps-test build
+package: build
+	@./scripts/install-deps.sh package
 	rm -f build/kestrova_*.deb
 	cd build && cpack
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# install-deps.sh [run|test|bench] [--list]
+# install-deps.sh [run|test|bench|package] [--list]
 # Installs from Debian's archive what Kestrova needs and this machine lacks:
 #   run    building and running the program (what `make run` asks for)
 #   test   that, and the tools the tests use (what `make test` asks for)
 #   bench  that, and the players the benchmarks compare against
+#   package  the run set, and what building the Debian package needs
 # With --list it only prints the packages of that set, one a line.
 #
 # It never removes a package: a person's desktop keeps the sound stack it has.
@@ -45,9 +46,11 @@ test_packages=(
   "python3|helpers of the end-to-end tests"
   "desktop-file-utils|checking the desktop entry"
   "appstream|checking the AppStream metadata"
+  "lintian|checking the Debian package"
+)
+package_packages=(
   "dpkg-dev|building the Debian package"
   "file|finding the package's library dependencies"
-  "lintian|checking the Debian package"
 )
 bench_packages=(
   "fluidsynth|the player the benchmarks compare against"
@@ -56,9 +59,10 @@ bench_packages=(
 
 case $purpose in
   run) wanted=("${run_packages[@]}") ;;
-  test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
-  bench) wanted=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-  *) echo "usage: $0 [run|test|bench] [--list]" >&2; exit 2 ;;
+  test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${package_packages[@]}") ;;
+  bench) wanted=("${run_packages[@]}" "${test_packages[@]}" "${package_packages[@]}" "${bench_packages[@]}") ;;
+  package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|bench|package] [--list]" >&2; exit 2 ;;
 esac
 
 if [ $list_only = yes ]; then
