@@ -112,13 +112,7 @@ tail=$(levels silence "$stopped_at" "$end_at")
 
 # Quit closes the window as its close button does, and the program ends well.
 call org.mpris.MediaPlayer2.Quit >/dev/null
-for _ in $(seq 200); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.05
-done
-status=0
-wait "$program_pid" || status=$?
-program_pid=
-[ "$status" -eq 0 ] || fail "exit status $status after Quit, expected 0"
+wait_for_exit
+[ "$program_status" -eq 0 ] || fail "exit status $program_status after Quit, expected 0"
 echo "PASS: sound ${onset} ms after Play, ${loud} -> ${quiet} dBFS at Volume 0.1," \
     "silent ${tail} ms after Stop, exit 0 after Quit"

@@ -89,15 +89,8 @@ found_at=$(levels where-in $((played_at + onset)) 2800 $((replayed_at + again)) 
 [ "$found_at" -ge -100 ] && [ "$found_at" -le 150 ] ||
     fail "the second PLAY sounds like the song ${found_at} ms in, not its beginning"
 
-python3 "$here/close-window.py" "$main"
-for _ in $(seq 200); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.05
-done
-status=0
-wait "$program_pid" || status=$?
-program_pid=
-[ "$status" -eq 0 ] || fail "exit status $status after closing, expected 0"
+close_and_wait_for_exit
+[ "$program_status" -eq 0 ] || fail "exit status $program_status after closing, expected 0"
 echo "PASS: sound ${onset} ms after PLAY, ${loud} -> ${quiet} dBFS at the left end," \
     "silent ${tail} ms after STOP, sound again ${again} ms after PLAY ($first -> $second dBFS)" \
     "from ${found_at} ms into the song, exit 0"
