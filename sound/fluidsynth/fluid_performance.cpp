@@ -1,5 +1,6 @@
 #include "fluid_performance.h"
 
+#include "engine_maker.h"
 #include "fluid_segment.h"
 #include "soundfont_paths.h"
 #include "synth_engine.h"
@@ -8,13 +9,16 @@
 
 namespace FluidSynthService {
 
-namespace {
+struct FluidPerformance::Engine {
+    explicit Engine(std::shared_ptr<SynthEngine> made) : synth(std::move(made)), book(*synth) {}
 
-// What the synthesizer chooses instead of an instrument the SoundFont lacks.
-FluidPerformance::Preset FallbackOf(const FluidPerformance::Preset& preset) {
-    return preset.first == 128 ? FluidPerformance::Preset{128, 0}
-                               : FluidPerformance::Preset{0, preset.second};
-}
+    std::shared_ptr<SynthEngine> synth;
+    // Held while the book changes, for as long as instruments are read.
+    std::mutex pinning;
+    PinBook book;
+};
+
+namespace {
 
 std::string JoinedPaths(const std::vector<std::string>& paths) {
     std::string joined;
@@ -25,8 +29,9 @@ std::string JoinedPaths(const std::vector<std::string>& paths) {
 
 } // namespace
 
-FluidPerformance::FluidPerformance(std::vector<std::string> soundFontPaths, float baseGain)
-    : soundFontPaths_(std::move(soundFontPaths)), baseGain_(baseGain) {}
+FluidPerformance::FluidPerformance(std::vector<std::string> soundFontPaths, float baseGain,
+                                   bool spareEngine)
+    : soundFontPaths_(std::move(soundFontPaths)), baseGain_(baseGain), spareEngine_(spareEngine) {}
 
 FluidPerformance::~FluidPerformance() {
     CloseDown();
@@ -36,25 +41,31 @@ float FluidPerformance::GainOf(float baseGain, std::int32_t volume) {
     return baseGain * static_cast<float>(std::pow(10.0, volume / 2000.0));
 }
 
+// What can be known at once is checked here; the SoundFont's presets are read
+// on a thread of their own, and a SoundFont that fails there is reported by the
+// first download, which waits for them.
 void FluidPerformance::InitPerformance(const std::shared_ptr<MusicService::SoundDevice>& device,
                                        MusicService::WindowHandle) {
     auto fluidDevice = std::dynamic_pointer_cast<FluidSoundDevice>(device);
     if (!fluidDevice)
         throw MusicService::Error("the performance needs a sound device of this music system");
-    if (engine_)
+    const std::lock_guard roles(roles_);
+    if (maker_)
         throw MusicService::Error("the performance is already initialised");
     auto soundFont = FindSoundFont(soundFontPaths_);
     if (!soundFont)
         throw MusicService::Error(
             "no readable General MIDI SoundFont among " + JoinedPaths(soundFontPaths_) +
             " (install fluid-soundfont-gm, or name one in KESTROVA_SOUNDFONT)");
-    engine_ = std::make_shared<SynthEngine>(*soundFont, GainOf(baseGain_, volume_));
+    if (!LooksLikeSoundFont(*soundFont))
+        throw MusicService::Error(*soundFont + " is not a SoundFont");
+    maker_ = std::make_unique<EngineMaker>(*soundFont, GainOf(baseGain_, volume_));
     device_ = std::move(fluidDevice);
-    device_->Attach(engine_);
 }
 
 void FluidPerformance::SetPort(std::int32_t port, std::int32_t channelGroups) {
-    RequireEngine();
+    if (!maker_)
+        throw MusicService::Error("the performance is not initialised");
     // The synthesizer is the only port; its 16 channels serve every group.
     if (port != -1 && port != 0)
         throw MusicService::Error("unknown port " + std::to_string(port));
@@ -66,116 +77,177 @@ void FluidPerformance::SetPort(std::int32_t port, std::int32_t channelGroups) {
 std::shared_ptr<MusicService::SegmentState>
 FluidPerformance::PlaySegment(const std::shared_ptr<MusicService::Segment>& segment, std::int32_t,
                               std::int32_t) {
-    auto& engine = RequireEngine();
     auto fluidSegment = std::dynamic_pointer_cast<FluidSegment>(segment);
     if (!fluidSegment)
         throw MusicService::Error("the segment does not belong to this music system");
-    auto id = engine.Sequencer().Play(fluidSegment->Song(), fluidSegment->StartPoint(),
-                                      fluidSegment->Repeats());
+    const std::lock_guard roles(roles_);
+    const int index = fluidSegment->EngineIn(*this);
+    if (index < 0)
+        throw MusicService::Error("the segment is not downloaded to this performance");
+    Engine& engine = RequireEngine(index);
+    // Asked for before the engine goes on air, so that its first render starts
+    // the song instead of sounding what it last played.
+    auto id = engine.synth->Sequencer().Play(fluidSegment->Song(), fluidSegment->StartPoint(),
+                                             fluidSegment->Repeats());
+    PutOnAir(index);
     lastSegment_ = segment;
+    lastEngine_ = index;
     lastPlayId_ = id;
-    return std::make_shared<FluidSegmentState>(id);
+    return std::make_shared<FluidSegmentState>(index, id);
+}
+
+// Roles held. The engine that goes off air is silenced and lets go of what
+// its last song kept, now that no render can be waiting for its lock.
+void FluidPerformance::PutOnAir(int index) {
+    if (onAir_ == index)
+        return;
+    Engine& engine = *engines_[index];
+    // Waits for instruments still being read into it.
+    { const std::lock_guard pinning(engine.pinning); }
+    device_->Attach(engine.synth);
+    const int previous = std::exchange(onAir_, index);
+    if (previous >= 0) {
+        Engine& old = *engines_[previous];
+        old.synth->Sequencer().StopAll();
+        const std::lock_guard pinning(old.pinning);
+        old.synth->SilenceOffAir();
+        old.book.FreeRetained();
+    }
+    if (spareEngine_ && !engines_[1 - index])
+        maker_->MakeAnother();
 }
 
 void FluidPerformance::StopSegment(const std::shared_ptr<MusicService::Segment>& segment,
                                    const std::shared_ptr<MusicService::SegmentState>& state,
                                    std::int32_t, std::int32_t) {
+    const std::lock_guard roles(roles_);
     // Before set-up or after CloseDown nothing plays, so there is nothing to stop.
-    if (!engine_)
+    if (!maker_)
         return;
-    auto& engine = *engine_;
     if (!segment && !state) {
-        engine.Sequencer().StopAll();
+        for (const auto& engine : engines_)
+            if (engine)
+                engine->synth->Sequencer().StopAll();
         return;
     }
     if (state) {
         auto fluidState = std::dynamic_pointer_cast<FluidSegmentState>(state);
         if (!fluidState)
             throw MusicService::Error("the segment state does not belong to this music system");
-        engine.Sequencer().Stop(fluidState->Id());
+        RequireEngine(fluidState->Engine()).synth->Sequencer().Stop(fluidState->Id());
         return;
     }
-    if (lastSegment_.lock() == segment)
-        engine.Sequencer().Stop(lastPlayId_);
+    if (lastSegment_.lock() == segment && engines_[lastEngine_])
+        engines_[lastEngine_]->synth->Sequencer().Stop(lastPlayId_);
 }
 
 void FluidPerformance::CloseDown() {
-    if (!engine_)
+    const std::lock_guard roles(roles_);
+    if (!maker_)
         return;
-    engine_->Sequencer().StopAll();
-    device_->Detach(engine_.get());
-    engine_.reset();
+    if (onAir_ >= 0)
+        device_->Detach(engines_[onAir_]->synth.get());
+    onAir_ = -1;
+    for (auto& engine : engines_) {
+        if (!engine)
+            continue;
+        // A download that chose this engine before we took the roles ends first.
+        { const std::lock_guard pinning(engine->pinning); }
+        engine.reset();
+    }
+    maker_.reset();
     device_.reset();
-    requests_.clear();
-    pins_.clear();
+    lastSegment_.reset();
+    lastEngine_ = -1;
 }
 
 void FluidPerformance::SetMasterVolume(std::int32_t volume) {
     // The bar's range; beyond it the gain would leave what the synthesizer accepts.
     if (volume < -10000 || volume > 2000)
         throw MusicService::Error("master volume out of range: " + std::to_string(volume));
+    const std::lock_guard roles(roles_);
     volume_ = volume;
-    if (engine_)
-        engine_->SetGain(GainOf(baseGain_, volume));
+    for (const auto& engine : engines_)
+        if (engine)
+            engine->synth->SetGain(GainOf(baseGain_, volume));
 }
 
-void FluidPerformance::PinPresets(const std::vector<Preset>& presets) {
-    RequireEngine();
-    for (const auto& preset : presets) {
-        Request& request = requests_[preset];
-        if (request.count++ > 0)
-            continue;
-        if (Pin(preset))
-            request.pinned = preset;
-        else if (Pin(FallbackOf(preset)))
-            request.pinned = FallbackOf(preset);
+// Roles held. The engine on air when it already holds everything, since then
+// nothing is read; else one off air, made when there is none.
+int FluidPerformance::ChooseEngineFor(const std::vector<Preset>& presets) {
+    if (!spareEngine_) {
+        if (!engines_[0])
+            engines_[0] = std::make_unique<Engine>(maker_->Take(GainOf(baseGain_, volume_)));
+        return 0;
     }
+    if (onAir_ >= 0) {
+        Engine& engine = *engines_[onAir_];
+        const std::lock_guard pinning(engine.pinning);
+        if (engine.book.Holds(presets))
+            return onAir_;
+    }
+    int chosen = -1;
+    int mostHeld = -1;
+    for (int index = 0; index < static_cast<int>(engines_.size()); ++index) {
+        if (index == onAir_ || !engines_[index])
+            continue;
+        Engine& engine = *engines_[index];
+        const std::lock_guard pinning(engine.pinning);
+        if (const int held = engine.book.CountHeld(presets); held > mostHeld) {
+            chosen = index;
+            mostHeld = held;
+        }
+    }
+    if (chosen >= 0)
+        return chosen;
+    chosen = engines_[0] ? 1 : 0;
+    engines_[chosen] = std::make_unique<Engine>(maker_->Take(GainOf(baseGain_, volume_)));
+    return chosen;
 }
 
-void FluidPerformance::UnpinPresets(const std::vector<Preset>& presets) {
-    if (!engine_)
+int FluidPerformance::PinPresets(const std::vector<Preset>& presets) {
+    std::unique_lock roles(roles_);
+    if (!maker_)
+        throw MusicService::Error("the performance is not initialised");
+    const int index = ChooseEngineFor(presets);
+    Engine& engine = *engines_[index];
+    const std::lock_guard pinning(engine.pinning);
+    roles.unlock();
+    // Only an offline render reads into the engine on air: it renders at its
+    // caller's pace, and what the last song kept makes room first.
+    if (index == onAir_ && !engine.book.Holds(presets))
+        engine.book.FreeRetained();
+    engine.book.Request(presets);
+    return index;
+}
+
+void FluidPerformance::UnpinPresets(int index, const std::vector<Preset>& presets) {
+    const std::lock_guard roles(roles_);
+    if (index < 0 || index >= static_cast<int>(engines_.size()) || !engines_[index])
         return;
-    for (const auto& preset : presets) {
-        auto found = requests_.find(preset);
-        if (found == requests_.end() || --found->second.count > 0)
-            continue;
-        if (found->second.pinned)
-            Unpin(*found->second.pinned);
-        requests_.erase(found);
-    }
+    Engine& engine = *engines_[index];
+    const std::lock_guard pinning(engine.pinning);
+    // The engine on air keeps them until it goes off air: freeing would take the
+    // lock its renders need, and the same song played again finds them there.
+    engine.book.Release(presets, index == onAir_);
 }
 
 int FluidPerformance::PinsOf(const Preset& preset) const {
-    auto found = pins_.find(preset);
-    return found == pins_.end() ? 0 : found->second;
-}
-
-// Counted per preset actually pinned, so that a fallback shared by several
-// missing presets, or also asked for itself, stays pinned while any needs it.
-bool FluidPerformance::Pin(const Preset& preset) {
-    auto found = pins_.find(preset);
-    if (found != pins_.end()) {
-        ++found->second;
-        return true;
+    const std::lock_guard roles(roles_);
+    int pins = 0;
+    for (const auto& engine : engines_) {
+        if (!engine)
+            continue;
+        const std::lock_guard pinning(engine->pinning);
+        pins += engine->book.PinsOf(preset);
     }
-    if (!engine_->PinPreset(preset.first, preset.second))
-        return false;
-    pins_[preset] = 1;
-    return true;
+    return pins;
 }
 
-void FluidPerformance::Unpin(const Preset& preset) {
-    auto found = pins_.find(preset);
-    if (found == pins_.end() || --found->second > 0)
-        return;
-    engine_->UnpinPreset(preset.first, preset.second);
-    pins_.erase(found);
-}
-
-SynthEngine& FluidPerformance::RequireEngine() const {
-    if (!engine_)
+FluidPerformance::Engine& FluidPerformance::RequireEngine(int index) const {
+    if (index < 0 || index >= static_cast<int>(engines_.size()) || !engines_[index])
         throw MusicService::Error("the performance is not initialised");
-    return *engine_;
+    return *engines_[index];
 }
 
 } // namespace FluidSynthService

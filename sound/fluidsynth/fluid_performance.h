@@ -1,26 +1,37 @@
 #pragma once
 
 #include "fluid_sound_device.h"
+#include "pin_book.h"
 #include "sound/music_service.h"
 #include "sound/smf/sequencer.h"
 
-#include <map>
+#include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace FluidSynthService {
 
+class EngineMaker;
 class SynthEngine;
-class FluidSegment;
 
-// A FluidSynth synthesizer attached to a sound device, and the sequencer that
-// plays segments into it.
+// Two FluidSynth synthesizers, one of them on air (rendered by the sound
+// device) while a song plays, and the sequencers that play segments into them.
+//
+// Reading an instrument's samples holds the synthesizer's lock, which its
+// renders take too. So instruments are only ever read into the synthesizer off
+// air: a song is downloaded to the spare one while another plays, and playing
+// it puts that one on air. What the song on air asks for and already holds is
+// only counted. Downloads may come from any thread; the rest from the event thread.
 class FluidPerformance : public MusicService::Performance {
 public:
-    FluidPerformance(std::vector<std::string> soundFontPaths, float baseGain);
+    using Preset = PinBook::Preset;
+
+    // With a spare synthesizer a song can be downloaded while another plays
+    // without the output waiting for it; an offline render needs only one.
+    FluidPerformance(std::vector<std::string> soundFontPaths, float baseGain, bool spareEngine);
     ~FluidPerformance() override;
 
     void InitPerformance(const std::shared_ptr<MusicService::SoundDevice>& device,
@@ -38,34 +49,35 @@ public:
     // The linear gain of a master volume in hundredths of a decibel.
     static float GainOf(float baseGain, std::int32_t volume);
 
-    // Segments keep their instruments' samples in memory while downloaded.
-    using Preset = std::pair<int, int>; // bank, program
-    void PinPresets(const std::vector<Preset>& presets);
-    void UnpinPresets(const std::vector<Preset>& presets);
-    // How many requests hold this preset's samples: its own, and those it
-    // stands in for as a missing preset's fallback.
+    // Segments keep their instruments' samples in memory while downloaded, in
+    // the synthesizer PinPresets returns. Throws MusicService::Error when no
+    // synthesizer can be made (a SoundFont found unreadable once parsed).
+    int PinPresets(const std::vector<Preset>& presets);
+    void UnpinPresets(int engine, const std::vector<Preset>& presets);
+    // How many requests hold this preset's samples in any synthesizer.
     int PinsOf(const Preset& preset) const;
 
 private:
-    SynthEngine& RequireEngine() const;
-    bool Pin(const Preset& preset);
-    void Unpin(const Preset& preset);
-
-    // A requested preset: how often, and which preset really holds its samples.
-    struct Request {
-        int count = 0;
-        std::optional<Preset> pinned;
-    };
+    struct Engine;
+    Engine& RequireEngine(int index) const;
+    int ChooseEngineFor(const std::vector<Preset>& presets);
+    void PutOnAir(int index);
 
     std::vector<std::string> soundFontPaths_;
     float baseGain_;
+    bool spareEngine_;
     std::int32_t volume_ = 0;
+
+    // Taken before any engine's own lock. Held for bookkeeping only: reading
+    // instruments holds the engine's lock alone.
+    mutable std::mutex roles_;
     std::shared_ptr<FluidSoundDevice> device_;
-    std::shared_ptr<SynthEngine> engine_;
-    std::map<Preset, Request> requests_;
-    std::map<Preset, int> pins_; // by the preset actually pinned
-    // The segment last played and its sequencer id, to stop it by segment alone.
+    std::unique_ptr<EngineMaker> maker_;
+    std::array<std::unique_ptr<Engine>, 2> engines_;
+    int onAir_ = -1;
+    // The segment last played, its engine and sequencer id, to stop it by segment alone.
     std::weak_ptr<MusicService::Segment> lastSegment_;
+    int lastEngine_ = -1;
     Smf::Sequencer::PlayId lastPlayId_ = 0;
 };
 

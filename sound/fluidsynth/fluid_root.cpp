@@ -26,7 +26,8 @@ std::shared_ptr<MusicService::Performance> FluidRoot::CreatePerformance() {
     auto paths = options_.soundFontPaths.empty()
                      ? SoundFontCandidates(std::getenv("KESTROVA_SOUNDFONT"))
                      : options_.soundFontPaths;
-    return std::make_shared<FluidPerformance>(std::move(paths), options_.baseGain);
+    return std::make_shared<FluidPerformance>(std::move(paths), options_.baseGain,
+                                              options_.spareEngine);
 }
 
 std::shared_ptr<MusicService::Loader> FluidRoot::CreateLoader() {

@@ -18,6 +18,9 @@ inline constexpr float BaseGain = 0.2f;
 struct Options {
     std::vector<std::string> soundFontPaths; // empty: the system's usual places
     float baseGain = BaseGain;
+    // A second synthesizer, so that a song's instruments are read while another
+    // plays without the output waiting for them. A render of one song needs none.
+    bool spareEngine = true;
 };
 
 // The music system the program plays through: FluidSynth on the desktop's

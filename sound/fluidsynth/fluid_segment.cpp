@@ -9,7 +9,11 @@ namespace FluidSynthService {
 
 FluidSegment::~FluidSegment() {
     if (auto performance = downloadedTo_.lock())
-        performance->UnpinPresets(pinned_);
+        performance->UnpinPresets(engine_, pinned_);
+}
+
+int FluidSegment::EngineIn(const FluidPerformance& performance) const {
+    return downloadedTo_.lock().get() == &performance ? engine_ : -1;
 }
 
 // Follows the song's parts as the synthesizer will, on every port, so that the
@@ -44,9 +48,10 @@ void FluidSegment::Download(const std::shared_ptr<MusicService::Performance>& pe
     if (downloadedTo_.lock() == fluidPerformance)
         return;
     if (auto previous = downloadedTo_.lock())
-        previous->UnpinPresets(pinned_);
+        previous->UnpinPresets(engine_, pinned_);
+    downloadedTo_.reset();
     pinned_ = PresetsOf(*song_);
-    fluidPerformance->PinPresets(pinned_);
+    engine_ = fluidPerformance->PinPresets(pinned_);
     downloadedTo_ = fluidPerformance;
 }
 
@@ -62,9 +67,10 @@ void FluidSegment::Unload(const std::shared_ptr<MusicService::Performance>& perf
         throw MusicService::Error("the performance does not belong to this music system");
     if (downloadedTo_.lock() != fluidPerformance)
         return;
-    fluidPerformance->UnpinPresets(pinned_);
+    fluidPerformance->UnpinPresets(engine_, pinned_);
     pinned_.clear();
     downloadedTo_.reset();
+    engine_ = -1;
 }
 
 } // namespace FluidSynthService

@@ -23,6 +23,8 @@ public:
     void Unload(const std::shared_ptr<MusicService::Performance>& performance) override;
 
     const std::shared_ptr<const Smf::Song>& Song() const { return song_; }
+    // The synthesizer of `performance` that holds this segment's instruments, or -1.
+    int EngineIn(const FluidPerformance& performance) const;
     std::int32_t Repeats() const { return repeats_; }
     std::int32_t StartPoint() const { return startTick_; }
 
@@ -34,16 +36,19 @@ private:
     std::int32_t repeats_ = 0;
     std::int32_t startTick_ = 0;
     std::weak_ptr<FluidPerformance> downloadedTo_;
+    int engine_ = -1;
     std::vector<FluidPerformance::Preset> pinned_;
 };
 
-// One playing of a segment.
+// One playing of a segment, on one of the performance's synthesizers.
 class FluidSegmentState : public MusicService::SegmentState {
 public:
-    explicit FluidSegmentState(Smf::Sequencer::PlayId id) : id_(id) {}
+    FluidSegmentState(int engine, Smf::Sequencer::PlayId id) : engine_(engine), id_(id) {}
+    int Engine() const { return engine_; }
     Smf::Sequencer::PlayId Id() const { return id_; }
 
 private:
+    int engine_;
     Smf::Sequencer::PlayId id_;
 };
 

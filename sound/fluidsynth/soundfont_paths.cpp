@@ -1,5 +1,7 @@
 #include "soundfont_paths.h"
 
+#include <cstring>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,16 @@ std::vector<std::string> SoundFontCandidates(const char* chosen) {
     if (chosen && *chosen)
         return {chosen};
     return DefaultSoundFontPaths();
+}
+
+bool LooksLikeSoundFont(const std::string& path) {
+    char start[12] = {};
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(start, sizeof start))
+        return false;
+    // A RIFF file of SoundFont banks; FluidSynth may also read DLS banks.
+    return std::memcmp(start, "RIFF", 4) == 0 &&
+           (std::memcmp(start + 8, "sfbk", 4) == 0 || std::memcmp(start + 8, "DLS ", 4) == 0);
 }
 
 std::optional<std::string> FindSoundFont(const std::vector<std::string>& candidates) {

@@ -15,6 +15,10 @@ std::vector<std::string> DefaultSoundFontPaths();
 // otherwise the system's.
 std::vector<std::string> SoundFontCandidates(const char* chosen);
 
+// True when the file starts as a SoundFont 2 does: what can be told without
+// reading its presets.
+bool LooksLikeSoundFont(const std::string& path);
+
 // The first of `candidates` that is a readable regular file.
 std::optional<std::string> FindSoundFont(const std::vector<std::string>& candidates);
 

@@ -3,6 +3,7 @@
 #include "fluid_handles.h"
 #include "fluid_sound_device.h"
 #include "limiter.h"
+#include "pin_book.h"
 #include "sound/smf/part_setup.h"
 #include "sound/smf/sequencer.h"
 
@@ -12,8 +13,9 @@
 namespace FluidSynthService {
 
 // The FluidSynth synthesizer and the sequencer that plays into it: what a
-// sound device renders. Calls other than Render come from the event thread.
-class SynthEngine : public AudioSource, private Smf::SynthPort {
+// sound device renders. Calls other than Render come from the event thread,
+// or from a thread that reads instruments ahead while the engine is off air.
+class SynthEngine : public AudioSource, public PresetPinner, private Smf::SynthPort {
 public:
     // Loads the SoundFont's presets; samples are read when a preset is pinned
     // or chosen. Throws MusicService::Error.
@@ -24,8 +26,11 @@ public:
     void SetGain(float gain) { gain_.store(gain, std::memory_order_relaxed); }
     // Reads the samples of a preset now, so that choosing it while playing
     // reads nothing from disk. Returns false when the SoundFont lacks it.
-    bool PinPreset(int bank, int program);
-    void UnpinPreset(int bank, int program);
+    bool PinPreset(int bank, int program) override;
+    void UnpinPreset(int bank, int program) override;
+    // Once no device renders this engine: every voice off and every part back
+    // on its first instrument, so that what the last song chose can be freed.
+    void SilenceOffAir() { Silence(); }
 
     void Render(float* left, float* right, int frames) override;
 

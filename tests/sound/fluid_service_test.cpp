@@ -208,17 +208,18 @@ TEST(FluidPerformancePins, CountThePresetsActuallyPinned) {
     using Preset = FluidSynthService::FluidPerformance::Preset;
     const Preset missing{5, 10}, its{0, 10}, otherMissing{7, 10};
 
-    performance->PinPresets({missing});
+    const int engine = performance->PinPresets({missing});
     EXPECT_EQ(performance->PinsOf(its), 1);
     EXPECT_EQ(performance->PinsOf(missing), 0);
-    performance->PinPresets({its, otherMissing, missing});
+    ASSERT_EQ(performance->PinPresets({its, otherMissing, missing}), engine)
+        << "nothing plays, so the engine that holds some of them takes the rest";
     EXPECT_EQ(performance->PinsOf(its), 3);
 
-    performance->UnpinPresets({missing});
+    performance->UnpinPresets(engine, {missing});
     EXPECT_EQ(performance->PinsOf(its), 3) << "the first request still holds it";
-    performance->UnpinPresets({missing, its});
+    performance->UnpinPresets(engine, {missing, its});
     EXPECT_EQ(performance->PinsOf(its), 1) << "the other missing preset still needs it";
-    performance->UnpinPresets({otherMissing});
+    performance->UnpinPresets(engine, {otherMissing});
     EXPECT_EQ(performance->PinsOf(its), 0);
 }
 
@@ -290,6 +291,27 @@ INSTANTIATE_TEST_SUITE_P(
             },
             false}));
 
+// Its presets are read after set-up, on a thread of their own, so a SoundFont
+// that only turns out broken there is reported by the first song's download,
+// and by every one after it, without taking the music system down.
+TEST(FluidServiceSetUp, ASoundFontBrokenInsideIsReportedWhenASongIsLoaded) {
+    SongFolder folder;
+    const auto broken = folder.Write(
+        "cut.sf2", Concat({Text("RIFF"), BigEndian(0x00100000, 4), Text("sfbkLIST"), Bytes(20)}));
+    OfflineService service({.soundFontPaths = {broken}});
+    ASSERT_TRUE(service.SetUp());
+    const auto song = folder.Write("chord.mid", Chord);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            service.sound.LoadMusic(song);
+            ADD_FAILURE() << "a song loaded on a broken SoundFont";
+        } catch (const MusicService::Error& error) {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr(broken));
+        }
+    }
+    EXPECT_TRUE(service.boxes.shown.empty());
+}
+
 TEST(FluidServiceSetUp, WithNoAudioServerAndNoAlsaDeviceTheSoundDeviceIsNotAvailable) {
     auto folder =
         std::filesystem::temp_directory_path() / ("kestrova-noaudio-" + std::to_string(::getpid()));
@@ -327,6 +349,56 @@ TEST_F(FluidService, EventThreadAndRenderingThreadMeetSafely) {
     service.sound.ReleaseDirectMusic();
     done.store(true);
     rendering.join();
+}
+
+// Every melodic instrument of the SoundFont, chosen in turn: the most samples a
+// song can ask to be read.
+Bytes EveryInstrument() {
+    Bytes events;
+    for (int program = 0; program < 128; ++program)
+        events = Concat({events, At(0, Program(0, program))});
+    return Concat({Header(0, 1, 96), Chunk("MTrk", Concat({events, At(0, EndOfTrack())}))});
+}
+
+// A song's instruments are read while another plays, as when a file is
+// chosen during playback: the output must go on rendering meanwhile, never
+// waiting for the reading to end.
+TEST_F(FluidService, ReadingOneSongsInstrumentsNeverHoldsUpAnotherThatPlays) {
+    using Clock = std::chrono::steady_clock;
+    auto playing = Load(Chord);
+    ASSERT_TRUE(service.sound.PlayMusic(playing, -1));
+    std::atomic<bool> done{false};
+    std::atomic<int> renders{0};
+    std::atomic<Clock::rep> longestRender{0};
+    std::thread rendering([&] {
+        while (!done.load()) {
+            const auto start = Clock::now();
+            service.root->Device()->Render(512);
+            const auto took = (Clock::now() - start).count();
+            if (took > longestRender.load())
+                longestRender.store(took);
+            renders.fetch_add(1);
+        }
+    });
+    while (renders.load() < 10)
+        std::this_thread::yield();
+
+    longestRender.store(0);
+    const int rendersBefore = renders.load();
+    const auto start = Clock::now();
+    auto chosen = service.sound.LoadMusic(folder.Write("every.mid", EveryInstrument()));
+    const auto reading = (Clock::now() - start).count();
+    const int rendersDuring = renders.load() - rendersBefore;
+    const auto longest = longestRender.load();
+    done.store(true);
+    rendering.join();
+
+    ASSERT_FALSE(chosen.IsEmpty());
+    // A render that waited for the reading would last as long as the reading itself.
+    EXPECT_GE(rendersDuring, 3);
+    EXPECT_LT(longest, reading / 2) << "renders during the reading: " << rendersDuring;
+    service.sound.UnloadMusic(chosen);
+    service.sound.UnloadMusic(playing);
 }
 
 } // namespace

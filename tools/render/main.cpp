@@ -163,7 +163,10 @@ int Render(const Arguments& arguments) {
         return Fail(arguments.file + ": " + error.what());
     }
 
-    auto offline = FluidSynthService::CreateOfflineRoot(arguments.wav);
+    // One song, one synthesizer: nothing is read while another plays.
+    FluidSynthService::Options options;
+    options.spareEngine = false;
+    auto offline = FluidSynthService::CreateOfflineRoot(arguments.wav, options);
     StandardErrorBoxes boxes;
     Dx7DSndSupport sound([&] { return offline; }, boxes);
     const bool soundReady = sound.InitDirectSound(0, 2);

@@ -1,0 +1,32 @@
+#include "engine_maker.h"
+
+#include "synth_engine.h"
+
+namespace FluidSynthService {
+
+EngineMaker::EngineMaker(std::string soundFontPath, float gain)
+    : soundFontPath_(std::move(soundFontPath)), gain_(gain) {
+    MakeAnother();
+}
+
+EngineMaker::~EngineMaker() {
+    if (next_.valid())
+        next_.wait();
+}
+
+void EngineMaker::MakeAnother() {
+    if (next_.valid())
+        return;
+    next_ = std::async(std::launch::async, [path = soundFontPath_, gain = gain_] {
+        return std::make_shared<SynthEngine>(path, gain);
+    });
+}
+
+std::shared_ptr<SynthEngine> EngineMaker::Take(float gain) {
+    MakeAnother();
+    auto engine = std::exchange(next_, {}).get();
+    engine->SetGain(gain);
+    return engine;
+}
+
+} // namespace FluidSynthService
