@@ -223,6 +223,8 @@ void Form1::Dir1_Change() {
 void Form1::File1_Click() {
     CurrentFile = File1->FilePath();
     Titles->Read(CurrentFile.toStdString());
+    // Read now, so that PLAY finds the song and its instruments in memory.
+    sound_.PrepareMusic(CurrentFile.toStdString());
 }
 
 void Form1::Command1_Click() {

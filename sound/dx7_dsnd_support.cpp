@@ -116,6 +116,17 @@ SongHandle Dx7DSndSupport::LoadMusic(const std::string& path) {
     return {segment, nullptr};
 }
 
+void Dx7DSndSupport::PrepareMusic(const std::string& path) {
+    if (!Loader || !Performance) {
+        return;
+    }
+    try {
+        Loader->Prefetch(path, Performance);
+    } catch (const std::exception&) {
+        // LoadMusic reads it again and reports what is wrong.
+    }
+}
+
 bool Dx7DSndSupport::UnloadMusic(SongHandle& song) {
     if (!song.Segment) {
         return false;

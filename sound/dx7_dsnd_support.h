@@ -34,6 +34,10 @@ public:
     void ReleaseDirectMusic();
 
     SongHandle LoadMusic(const std::string& path);
+    // Reads the song at path and its instruments ahead of PLAY, off the caller's
+    // thread, for the LoadMusic of the same file that follows. Only a hint:
+    // whatever fails here fails again, and is reported, there.
+    void PrepareMusic(const std::string& path);
     bool UnloadMusic(SongHandle& song);
     // Throws MusicService::Error with SoundOutputCannotBeOpened when the output
     // was lost and none can be opened now.

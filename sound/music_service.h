@@ -72,6 +72,11 @@ public:
     virtual ~Loader() = default;
     virtual void SetSearchDirectory(const std::string& directory) = 0;
     virtual std::shared_ptr<Segment> LoadSegment(const std::string& path) = 0;
+    // Reads the file at path and downloads it to the performance ahead of time,
+    // off the caller's thread, so that a later LoadSegment of the same unchanged
+    // file returns it at once. A hint: a loader may ignore it.
+    virtual void Prefetch(const std::string& /*path*/,
+                          const std::shared_ptr<Performance>& /*performance*/) {}
 };
 
 // Factory of the objects above.

@@ -11,12 +11,15 @@ void FluidLoader::SetSearchDirectory(const std::string& directory) {
     directory_ = directory;
 }
 
-std::shared_ptr<MusicService::Segment> FluidLoader::LoadSegment(const std::string& path) {
+std::string FluidLoader::FullPath(const std::string& path) const {
     if (path.empty())
         throw MusicService::Error("no file given");
-    std::string fullPath = path;
     if (path.front() != '/' && !directory_.empty())
-        fullPath = directory_ + (directory_.back() == '/' ? "" : "/") + path;
+        return directory_ + (directory_.back() == '/' ? "" : "/") + path;
+    return path;
+}
+
+std::shared_ptr<FluidSegment> FluidLoader::Read(const std::string& fullPath) {
     try {
         return std::make_shared<FluidSegment>(
             std::make_shared<const Smf::Song>(Smf::ReadSongFile(fullPath)));
@@ -25,6 +28,21 @@ std::shared_ptr<MusicService::Segment> FluidLoader::LoadSegment(const std::strin
     } catch (const std::bad_alloc&) {
         throw MusicService::Error("not enough memory to read " + fullPath);
     }
+}
+
+std::shared_ptr<MusicService::Segment> FluidLoader::LoadSegment(const std::string& path) {
+    const std::string fullPath = FullPath(path);
+    if (auto prefetched = prefetcher_.Take(fullPath))
+        return prefetched;
+    return Read(fullPath);
+}
+
+void FluidLoader::Prefetch(const std::string& path,
+                           const std::shared_ptr<MusicService::Performance>& performance) {
+    auto fluidPerformance = std::dynamic_pointer_cast<FluidPerformance>(performance);
+    if (!fluidPerformance || path.empty())
+        return;
+    prefetcher_.Prefetch(FullPath(path), fluidPerformance);
 }
 
 } // namespace FluidSynthService

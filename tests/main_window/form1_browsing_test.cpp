@@ -56,7 +56,9 @@ private slots:
         QCOMPARE(Files()->Path(), directory); // the file list followed the folder
         window->Select(file);
         QCOMPARE(window->form->CurrentFilePath(), directory + "/" + file.toUtf8());
-        QVERIFY(window->TakeCalls().isEmpty()); // choosing plays nothing
+        // Choosing plays nothing; it reads the song ahead for PLAY.
+        QCOMPARE(window->TakeCalls(),
+                 QStringList{"loader1.Prefetch(" + directory + "/" + file.toUtf8() + ")"});
     }
 
     void aClickShowsTheTitle() {

@@ -169,6 +169,8 @@ private slots:
     void playLoadsThePathAfreshAndLocksTheChooser() {
         window->Select("song.mid");
         QCOMPARE(window->form->CurrentFilePath(), PathOf("song.mid").toUtf8());
+        // Choosing reads the song ahead; PLAY still loads it by its path.
+        QCOMPARE(window->TakeCalls(), QStringList{"loader1.Prefetch(" + PathOf("song.mid") + ")"});
         ChangeOrder order(
             {Control("Command1"), Control("File1"), Control("Dir1"), Control("Drive1")});
         window->Click("Command1");
@@ -190,8 +192,9 @@ private slots:
         QCOMPARE(window->Control<QLabel>("Label1")->text(), QStringLiteral("Odd"));
         window->Click("Command1");
         const std::vector<std::string> calls = window->fake.TakeCalls();
-        QVERIFY(!calls.empty());
-        QCOMPARE(QByteArray::fromStdString(calls.front()), "loader1.LoadSegment(" + path + ")");
+        QVERIFY(calls.size() >= 2);
+        QCOMPARE(QByteArray::fromStdString(calls[0]), "loader1.Prefetch(" + path + ")");
+        QCOMPARE(QByteArray::fromStdString(calls[1]), "loader1.LoadSegment(" + path + ")");
     }
 
     void stopBeforePlayOnlyBlackensTheLists() {
@@ -208,6 +211,7 @@ private slots:
 
     void playStopPlayStartsTheSongAgainFromItsStart() {
         window->Select("song.mid");
+        window->TakeCalls();
         window->Click("Command1");
         QCOMPARE(window->TakeCalls(), PlayCalls(PathOf("song.mid"), 1));
 
@@ -244,7 +248,8 @@ private slots:
         window->Select("other.mid");
         window->Click("Command1");
         QCOMPARE(window->TakeCalls(),
-                 QStringList({"performance1.StopSegment(segment1, state1, 0, 0)",
+                 QStringList({"loader1.Prefetch(" + PathOf("other.mid") + ")",
+                              "performance1.StopSegment(segment1, state1, 0, 0)",
                               "segment1.Unload(performance1)", "~segment1", "~state1",
                               "loader1.LoadSegment(" + PathOf("other.mid") + ")"}));
         QVERIFY(window->boxes.shown == std::vector<Shown>{SegmentCannotBeMade});

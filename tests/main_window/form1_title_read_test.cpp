@@ -101,8 +101,9 @@ private slots:
         window->Select("slow.mid");
         window->Click("Command1");
         const QStringList calls = window->TakeCalls();
-        QVERIFY(!calls.isEmpty());
-        QCOMPARE(calls.first(), "loader1.LoadSegment(" + folder.filePath("slow.mid") + ")");
+        QVERIFY(calls.size() >= 2);
+        QCOMPARE(calls[0], "loader1.Prefetch(" + folder.filePath("slow.mid") + ")");
+        QCOMPARE(calls[1], "loader1.LoadSegment(" + folder.filePath("slow.mid") + ")");
         QVERIFY(window->boxes.shown.empty());
     }
 };

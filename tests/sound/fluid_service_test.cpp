@@ -2,6 +2,7 @@
 #include "sound/fluidsynth/fluid_loader.h"
 #include "sound/fluidsynth/fluid_performance.h"
 #include "sound/fluidsynth/fluid_root.h"
+#include "sound/fluidsynth/fluid_segment.h"
 #include "sound/fluidsynth/soundfont_paths.h"
 #include "sound/smf/sequencer.h"
 
@@ -399,6 +400,103 @@ TEST_F(FluidService, ReadingOneSongsInstrumentsNeverHoldsUpAnotherThatPlays) {
     EXPECT_LT(longest, reading / 2) << "renders during the reading: " << rendersDuring;
     service.sound.UnloadMusic(chosen);
     service.sound.UnloadMusic(playing);
+}
+
+// The music system's own objects, set up as the sound module sets them up.
+struct FluidParts {
+    FluidParts() {
+        performance->InitPerformance(root->CreateSoundDevice(""), 0);
+        loader = std::dynamic_pointer_cast<FluidSynthService::FluidLoader>(root->CreateLoader());
+    }
+    std::shared_ptr<FluidSynthService::OfflineRoot> root = FluidSynthService::CreateOfflineRoot("");
+    std::shared_ptr<FluidSynthService::FluidPerformance> performance =
+        std::dynamic_pointer_cast<FluidSynthService::FluidPerformance>(root->CreatePerformance());
+    std::shared_ptr<FluidSynthService::FluidLoader> loader;
+};
+
+int EngineOf(const std::shared_ptr<MusicService::Segment>& segment,
+             const FluidSynthService::FluidPerformance& performance) {
+    return std::dynamic_pointer_cast<FluidSynthService::FluidSegment>(segment)->EngineIn(
+        performance);
+}
+
+const Bytes Violin = Song(
+    {At(0, Program(0, 40)), At(0, NoteOn(0, 60, 90)), At(96, NoteOff(0, 60)), At(0, EndOfTrack())});
+
+// The instrument a song chooses first.
+int FirstProgramOf(const std::shared_ptr<MusicService::Segment>& segment) {
+    for (const auto& event :
+         std::dynamic_pointer_cast<FluidSynthService::FluidSegment>(segment)->Song()->events)
+        if ((event.status & 0xF0) == 0xC0)
+            return event.data1;
+    return -1;
+}
+
+// What may happen to the file chosen between the click that reads it ahead and PLAY.
+struct BetweenClickAndPlay {
+    const char* what;
+    std::function<void(const std::string& path)> change;
+    int program; // of the song PLAY then loads; -1: none loads
+};
+
+void PrintTo(const BetweenClickAndPlay& between, std::ostream* out) {
+    *out << between.what;
+}
+
+class SongReadAhead : public ::testing::TestWithParam<BetweenClickAndPlay> {};
+
+// PLAY plays what the file holds when it is pressed.
+TEST_P(SongReadAhead, IsWhatPlayLoadsWhileTheFileIsUnchanged) {
+    SongFolder folder;
+    FluidParts parts;
+    const auto path = folder.Write("song.mid", Violin);
+    parts.loader->Prefetch(path, parts.performance);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    GetParam().change(path);
+    if (GetParam().program < 0) {
+        EXPECT_THROW(parts.loader->LoadSegment(path), MusicService::Error);
+        return;
+    }
+    auto segment = parts.loader->LoadSegment(path);
+    EXPECT_EQ(FirstProgramOf(segment), GetParam().program);
+    const bool unchanged = GetParam().program == 40;
+    EXPECT_EQ(EngineOf(segment, *parts.performance) >= 0, unchanged)
+        << "only an unchanged file is found read ahead";
+    if (!unchanged) {
+        EXPECT_EQ(parts.performance->PinsOf({0, 40}), 0) << "the stale read let go of its violin";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SongReadAhead,
+    ::testing::Values(BetweenClickAndPlay{"nothing", [](const std::string&) {}, 40},
+                      BetweenClickAndPlay{"replaced by another song",
+                                          [](const std::string& path) {
+                                              const auto other = path + ".new";
+                                              SmfBuilder::WriteFile(other, Chord);
+                                              std::filesystem::rename(other, path);
+                                          },
+                                          19},
+                      BetweenClickAndPlay{
+                          "written over in place",
+                          [](const std::string& path) { SmfBuilder::WriteFile(path, Chord); }, 19},
+                      BetweenClickAndPlay{
+                          "deleted", [](const std::string& path) { std::filesystem::remove(path); },
+                          -1}));
+
+// Only the song chosen last is held ahead: choosing another lets go of the
+// instruments of the one before.
+TEST(SongReadAheadMemory, HoldsTheLastChoiceOnly) {
+    SongFolder folder;
+    FluidParts parts;
+    const auto violin = folder.Write("violin.mid", Violin);
+    const auto organ = folder.Write("organ.mid", Chord);
+    parts.loader->Prefetch(violin, parts.performance);
+    parts.loader->Prefetch(organ, parts.performance);
+    auto segment = parts.loader->LoadSegment(organ);
+    EXPECT_GE(EngineOf(segment, *parts.performance), 0);
+    EXPECT_EQ(parts.performance->PinsOf({0, 19}), 1);
+    EXPECT_EQ(parts.performance->PinsOf({0, 40}), 0);
 }
 
 } // namespace

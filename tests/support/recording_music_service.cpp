@@ -117,6 +117,10 @@ public:
         }
         return std::make_shared<RecordingSegment>(journal());
     }
+    void Prefetch(const std::string& path,
+                  const std::shared_ptr<MusicService::Performance>&) override {
+        Record("Prefetch", path);
+    }
 };
 
 class RecordingRoot : public MusicService::Root, public Recorded {
