@@ -1,11 +1,12 @@
 #include "engine_maker.h"
 
+#include "soundfont_file.h"
 #include "synth_engine.h"
 
 namespace FluidSynthService {
 
-EngineMaker::EngineMaker(std::string soundFontPath, float gain)
-    : soundFontPath_(std::move(soundFontPath)), gain_(gain) {
+EngineMaker::EngineMaker(const std::string& soundFontPath, float gain)
+    : soundFont_(std::make_shared<const SoundFontFile>(soundFontPath)), gain_(gain) {
     MakeAnother();
 }
 
@@ -17,8 +18,8 @@ EngineMaker::~EngineMaker() {
 void EngineMaker::MakeAnother() {
     if (next_.valid())
         return;
-    next_ = std::async(std::launch::async, [path = soundFontPath_, gain = gain_] {
-        return std::make_shared<SynthEngine>(path, gain);
+    next_ = std::async(std::launch::async, [soundFont = soundFont_, gain = gain_] {
+        return std::make_shared<SynthEngine>(soundFont, gain);
     });
 }
 

@@ -6,6 +6,7 @@
 
 namespace FluidSynthService {
 
+class SoundFontFile;
 class SynthEngine;
 
 // Makes synthesizers on a thread of its own: reading a SoundFont's presets takes
@@ -13,7 +14,8 @@ class SynthEngine;
 // later on. One is made at once; MakeAnother starts the next. Not thread-safe.
 class EngineMaker {
 public:
-    EngineMaker(std::string soundFontPath, float gain);
+    // Opens the SoundFont at once; throws MusicService::Error when it cannot.
+    EngineMaker(const std::string& soundFontPath, float gain);
     ~EngineMaker(); // waits for a synthesizer being made
     EngineMaker(const EngineMaker&) = delete;
     EngineMaker& operator=(const EngineMaker&) = delete;
@@ -25,7 +27,7 @@ public:
     std::shared_ptr<SynthEngine> Take(float gain);
 
 private:
-    std::string soundFontPath_;
+    std::shared_ptr<const SoundFontFile> soundFont_;
     float gain_;
     std::future<std::shared_ptr<SynthEngine>> next_;
 };

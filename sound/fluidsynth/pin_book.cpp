@@ -14,20 +14,30 @@ PinBook::Preset PinBook::FallbackOf(const Preset& preset) {
 }
 
 void PinBook::Request(const std::vector<Preset>& presets) {
-    for (const auto& preset : presets) {
-        RequestCount& request = requests_[preset];
-        if (request.count++ > 0)
-            continue;
-        // A retained request still holds its samples.
-        if (request.pinned)
-            continue;
-        if (Pin(preset)) {
-            request.pinned = true;
-            request.holder = preset;
-        } else if (Pin(FallbackOf(preset))) {
-            request.pinned = true;
-            request.holder = FallbackOf(preset);
+    std::size_t counted = 0;
+    try {
+        for (const auto& preset : presets) {
+            ++counted;
+            RequestOne(preset);
         }
+    } catch (...) {
+        // A request that fails holds nothing, not even what it read before.
+        Release({presets.begin(), presets.begin() + static_cast<std::ptrdiff_t>(counted)}, false);
+        throw;
+    }
+}
+
+void PinBook::RequestOne(const Preset& preset) {
+    RequestCount& request = requests_[preset];
+    // A retained request still holds its samples.
+    if (request.count++ > 0 || request.pinned)
+        return;
+    if (Pin(preset)) {
+        request.pinned = true;
+        request.holder = preset;
+    } else if (Pin(FallbackOf(preset))) {
+        request.pinned = true;
+        request.holder = FallbackOf(preset);
     }
 }
 

@@ -28,6 +28,7 @@ public:
     PinBook& operator=(const PinBook&) = delete;
     ~PinBook(); // frees everything it holds
 
+    // Throws what the pinner throws, holding none of `presets` then.
     void Request(const std::vector<Preset>& presets);
     void Release(const std::vector<Preset>& presets, bool retain);
     void FreeRetained();
@@ -42,6 +43,7 @@ public:
     static Preset FallbackOf(const Preset& preset);
 
 private:
+    void RequestOne(const Preset& preset);
     bool Pin(const Preset& preset);
     void Unpin(const Preset& preset);
 

@@ -5,8 +5,8 @@
 
 namespace FluidSynthService {
 
-SynthEngine::SynthEngine(const std::string& soundFontPath, float gain)
-    : gain_(gain), appliedGain_(gain) {
+SynthEngine::SynthEngine(std::shared_ptr<const SoundFontFile> soundFont, float gain)
+    : soundFont_(std::move(soundFont)), gain_(gain), appliedGain_(gain) {
     CaptureFluidLog();
     TakeFluidError();
     settings_.reset(new_fluid_settings());
@@ -27,18 +27,28 @@ SynthEngine::SynthEngine(const std::string& soundFontPath, float gain)
     synth_.reset(new_fluid_synth(settings));
     if (!synth_)
         throw MusicService::Error("cannot create the synthesizer: " + TakeFluidError());
-    soundFontId_ = fluid_synth_sfload(synth_.get(), soundFontPath.c_str(), 1);
+    SoundFontFile::ReadThroughDescriptors(settings, synth_.get());
+    soundFontId_ = fluid_synth_sfload(synth_.get(), soundFont_->Name().c_str(), 1);
     if (soundFontId_ == FLUID_FAILED)
-        throw MusicService::Error("cannot load the SoundFont " + soundFontPath + ": " +
+        throw MusicService::Error("cannot load the SoundFont " + soundFont_->Path() + ": " +
                                   TakeFluidError());
 }
 
 SynthEngine::~SynthEngine() = default;
 
 bool SynthEngine::PinPreset(int bank, int program) {
-    bool pinned = fluid_synth_pin_preset(synth_.get(), soundFontId_, bank, program) == FLUID_OK;
-    TakeFluidError();
-    return pinned;
+    const bool pinned =
+        fluid_synth_pin_preset(synth_.get(), soundFontId_, bank, program) == FLUID_OK;
+    const std::string error = TakeFluidError();
+    if (pinned)
+        return true;
+    // Played unread, its samples would be read on the audio thread, and a voice
+    // started on samples that never came.
+    fluid_sfont_t* soundFont = fluid_synth_get_sfont_by_id(synth_.get(), soundFontId_);
+    if (soundFont && fluid_sfont_get_preset(soundFont, bank, program))
+        throw MusicService::Error("cannot read the instruments of the SoundFont " + soundFont_->Path() +
+                                  (error.empty() ? "" : ": " + error));
+    return false;
 }
 
 void SynthEngine::UnpinPreset(int bank, int program) {

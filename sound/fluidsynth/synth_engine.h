@@ -6,8 +6,10 @@
 #include "pin_book.h"
 #include "sound/smf/part_setup.h"
 #include "sound/smf/sequencer.h"
+#include "soundfont_file.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace FluidSynthService {
@@ -19,13 +21,14 @@ class SynthEngine : public AudioSource, public PresetPinner, private Smf::SynthP
 public:
     // Loads the SoundFont's presets; samples are read when a preset is pinned
     // or chosen. Throws MusicService::Error.
-    SynthEngine(const std::string& soundFontPath, float gain);
+    SynthEngine(std::shared_ptr<const SoundFontFile> soundFont, float gain);
     ~SynthEngine() override;
 
     Smf::Sequencer& Sequencer() { return sequencer_; }
     void SetGain(float gain) { gain_.store(gain, std::memory_order_relaxed); }
     // Reads the samples of a preset now, so that choosing it while playing
-    // reads nothing from disk. Returns false when the SoundFont lacks it.
+    // reads nothing from disk. Returns false when the SoundFont lacks it;
+    // throws MusicService::Error when it has it but cannot be read.
     bool PinPreset(int bank, int program) override;
     void UnpinPreset(int bank, int program) override;
     // Once no device renders this engine: every voice off and every part back
@@ -43,6 +46,7 @@ private:
     void ApplyPartType(int channel);
     void ResetChannels();
 
+    std::shared_ptr<const SoundFontFile> soundFont_; // outlives the synthesizer, which reads it
     SettingsPtr settings_;
     SynthPtr synth_;
     int soundFontId_ = -1;

@@ -31,6 +31,10 @@ const Bytes Chord = Song({At(0, Program(0, 19)), At(0, NoteOn(0, 60, 80)), At(0,
                           At(0, NoteOn(0, 67, 80)), At(384, NoteOff(0, 60)), At(0, NoteOff(0, 64)),
                           At(0, NoteOff(0, 67)), At(0, EndOfTrack())});
 
+// A violin's note: an instrument no song before it has read.
+const Bytes Violin = Song(
+    {At(0, Program(0, 40)), At(0, NoteOn(0, 60, 90)), At(96, NoteOff(0, 60)), At(0, EndOfTrack())});
+
 // One short drum hit, then silence to the end of half a second (22050 frames).
 constexpr int HitPassFrames = 22050;
 const Bytes Hit = Song({At(0, NoteOn(9, 37, 127)), At(6, NoteOff(9, 37)), At(90, EndOfTrack())});
@@ -313,6 +317,66 @@ TEST(FluidServiceSetUp, ASoundFontBrokenInsideIsReportedWhenASongIsLoaded) {
     EXPECT_TRUE(service.boxes.shown.empty());
 }
 
+// What may become of the SoundFont after start, before a song needs its
+// instruments: an update replaces it, a person deletes or empties it.
+struct SoundFontAfterStart {
+    const char* what;
+    std::function<void(const std::string& path)> change;
+    bool plays; // else the song is refused with the SoundFont's name
+};
+
+void PrintTo(const SoundFontAfterStart& after, std::ostream* out) {
+    *out << after.what;
+}
+
+class FluidServiceSoundFontChanged : public ::testing::TestWithParam<SoundFontAfterStart> {};
+
+TEST_P(FluidServiceSoundFontChanged, NeverCrashesTheNextSong) {
+    const auto system =
+        FluidSynthService::FindSoundFont(FluidSynthService::DefaultSoundFontPaths());
+    ASSERT_TRUE(system) << "no system SoundFont to copy";
+    SongFolder folder;
+    const auto copy = (folder.path / "copy.sf2").string();
+    std::filesystem::copy_file(*system, copy);
+    OfflineService service({.soundFontPaths = {copy}});
+    ASSERT_TRUE(service.SetUp());
+    GetParam().change(copy);
+
+    const auto path = folder.Write("violin.mid", Violin);
+    SongHandle song;
+    try {
+        song = service.sound.LoadMusic(path);
+    } catch (const MusicService::Error& error) {
+        EXPECT_FALSE(GetParam().plays) << error.what();
+        EXPECT_THAT(error.what(), ::testing::HasSubstr(copy));
+        return;
+    }
+    ASSERT_TRUE(GetParam().plays);
+    ASSERT_FALSE(song.IsEmpty());
+    ASSERT_TRUE(service.sound.PlayMusic(song, 0));
+    EXPECT_GT(Rms(service.Render(0.5)), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FluidServiceSoundFontChanged,
+    ::testing::Values(
+        SoundFontAfterStart{"deleted",
+                            [](const std::string& path) { std::filesystem::remove(path); }, true},
+        SoundFontAfterStart{"replaced by another file",
+                            [](const std::string& path) {
+                                SmfBuilder::WriteFile(path + ".new", Bytes{'x'});
+                                std::filesystem::rename(path + ".new", path);
+                            },
+                            true},
+        SoundFontAfterStart{"made unreadable",
+                            [](const std::string& path) {
+                                std::filesystem::permissions(path, std::filesystem::perms::none);
+                            },
+                            true},
+        SoundFontAfterStart{"emptied in place",
+                            [](const std::string& path) { std::filesystem::resize_file(path, 0); },
+                            false}));
+
 TEST(FluidServiceSetUp, WithNoAudioServerAndNoAlsaDeviceTheSoundDeviceIsNotAvailable) {
     auto folder =
         std::filesystem::temp_directory_path() / ("kestrova-noaudio-" + std::to_string(::getpid()));
@@ -419,9 +483,6 @@ int EngineOf(const std::shared_ptr<MusicService::Segment>& segment,
     return std::dynamic_pointer_cast<FluidSynthService::FluidSegment>(segment)->EngineIn(
         performance);
 }
-
-const Bytes Violin = Song(
-    {At(0, Program(0, 40)), At(0, NoteOn(0, 60, 90)), At(96, NoteOff(0, 60)), At(0, EndOfTrack())});
 
 // The instrument a song chooses first.
 int FirstProgramOf(const std::shared_ptr<MusicService::Segment>& segment) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,11 @@ using ::testing::IsEmpty;
 // A SoundFont with only the presets it is given; records every read and free.
 class RecordingPinner : public FluidSynthService::PresetPinner {
 public:
-    explicit RecordingPinner(std::set<Preset> present) : present_(std::move(present)) {}
+    explicit RecordingPinner(std::set<Preset> present, std::set<Preset> unreadable = {})
+        : present_(std::move(present)), unreadable_(std::move(unreadable)) {}
     bool PinPreset(int bank, int program) override {
+        if (unreadable_.count({bank, program}))
+            throw std::runtime_error("cannot read " + Name(bank, program));
         if (!present_.count({bank, program}))
             return false;
         calls.push_back("pin " + Name(bank, program));
@@ -33,6 +37,7 @@ private:
         return std::to_string(bank) + ":" + std::to_string(program);
     }
     std::set<Preset> present_;
+    std::set<Preset> unreadable_;
 };
 
 const Preset Piano{0, 0}, Strings{0, 48}, MissingStrings{8, 48};
@@ -86,6 +91,19 @@ TEST(PinBook, APresetWithNoFallbackIsCountedButNeverRead) {
     book.Release({Strings}, true);
     EXPECT_FALSE(book.Holds({Strings}));
     EXPECT_THAT(pinner.calls, IsEmpty());
+}
+
+// A song whose instruments cannot all be read is not played, and must not keep
+// in memory the ones read before the failure.
+TEST(PinBook, ARequestThatFailsHoldsNothing) {
+    RecordingPinner pinner({Piano, Strings}, {{0, 1}});
+    PinBook book(pinner);
+    book.Request({Strings});
+    book.Release({Strings}, true);
+    pinner.calls.clear();
+    EXPECT_THROW(book.Request({Piano, Strings, {0, 1}, {0, 2}}), std::runtime_error);
+    EXPECT_THAT(pinner.calls, ElementsAre("pin 0:0", "unpin 0:0", "unpin 0:48"));
+    EXPECT_EQ(book.CountHeld({Piano, Strings, {0, 1}, {0, 2}}), 0);
 }
 
 } // namespace
