@@ -2,6 +2,7 @@
 
 #include "engine_maker.h"
 #include "fluid_segment.h"
+#include "freed_memory.h"
 #include "soundfont_paths.h"
 #include "synth_engine.h"
 
@@ -111,7 +112,8 @@ void FluidPerformance::PutOnAir(int index) {
         old.synth->Sequencer().StopAll();
         const std::lock_guard pinning(old.pinning);
         old.synth->SilenceOffAir();
-        old.book.FreeRetained();
+        if (old.book.FreeRetained())
+            ReturnFreedMemory();
     }
     if (spareEngine_ && !engines_[1 - index])
         maker_->MakeAnother();
@@ -215,8 +217,8 @@ int FluidPerformance::PinPresets(const std::vector<Preset>& presets) {
     roles.unlock();
     // Only an offline render reads into the engine on air: it renders at its
     // caller's pace, and what the last song kept makes room first.
-    if (index == onAir_ && !engine.book.Holds(presets))
-        engine.book.FreeRetained();
+    if (index == onAir_ && !engine.book.Holds(presets) && engine.book.FreeRetained())
+        ReturnFreedMemory();
     engine.book.Request(presets);
     return index;
 }
@@ -229,7 +231,8 @@ void FluidPerformance::UnpinPresets(int index, const std::vector<Preset>& preset
     const std::lock_guard pinning(engine.pinning);
     // The engine on air keeps them until it goes off air: freeing would take the
     // lock its renders need, and the same song played again finds them there.
-    engine.book.Release(presets, index == onAir_);
+    if (engine.book.Release(presets, index == onAir_))
+        ReturnFreedMemory();
 }
 
 int FluidPerformance::PinsOf(const Preset& preset) const {

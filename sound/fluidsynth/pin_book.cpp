@@ -41,7 +41,8 @@ void PinBook::RequestOne(const Preset& preset) {
     }
 }
 
-void PinBook::Release(const std::vector<Preset>& presets, bool retain) {
+bool PinBook::Release(const std::vector<Preset>& presets, bool retain) {
+    bool freed = false;
     for (const auto& preset : presets) {
         auto found = requests_.find(preset);
         if (found == requests_.end() || found->second.count == 0 || --found->second.count > 0)
@@ -49,21 +50,24 @@ void PinBook::Release(const std::vector<Preset>& presets, bool retain) {
         if (retain && found->second.pinned)
             continue;
         if (found->second.pinned)
-            Unpin(found->second.holder);
+            freed |= Unpin(found->second.holder);
         requests_.erase(found);
     }
+    return freed;
 }
 
-void PinBook::FreeRetained() {
+bool PinBook::FreeRetained() {
+    bool freed = false;
     for (auto it = requests_.begin(); it != requests_.end();) {
         if (it->second.count > 0) {
             ++it;
             continue;
         }
         if (it->second.pinned)
-            Unpin(it->second.holder);
+            freed |= Unpin(it->second.holder);
         it = requests_.erase(it);
     }
+    return freed;
 }
 
 int PinBook::CountHeld(const std::vector<Preset>& presets) const {
@@ -96,12 +100,13 @@ bool PinBook::Pin(const Preset& preset) {
     return true;
 }
 
-void PinBook::Unpin(const Preset& preset) {
+bool PinBook::Unpin(const Preset& preset) {
     auto found = pins_.find(preset);
     if (found == pins_.end() || --found->second > 0)
-        return;
+        return false;
     pinner_.UnpinPreset(preset.first, preset.second);
     pins_.erase(found);
+    return true;
 }
 
 } // namespace FluidSynthService

@@ -30,8 +30,9 @@ public:
 
     // Throws what the pinner throws, holding none of `presets` then.
     void Request(const std::vector<Preset>& presets);
-    void Release(const std::vector<Preset>& presets, bool retain);
-    void FreeRetained();
+    // Both return whether they freed any samples.
+    bool Release(const std::vector<Preset>& presets, bool retain);
+    bool FreeRetained();
     // True when requesting these presets would read nothing.
     bool Holds(const std::vector<Preset>& presets) const;
     // How many of these presets requesting would find held.
@@ -45,7 +46,8 @@ public:
 private:
     void RequestOne(const Preset& preset);
     bool Pin(const Preset& preset);
-    void Unpin(const Preset& preset);
+    // Returns whether the samples were freed.
+    bool Unpin(const Preset& preset);
 
     // A requested preset: how often (0 once retained), and which preset really holds its samples.
     struct RequestCount {

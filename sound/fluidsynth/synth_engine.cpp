@@ -46,8 +46,8 @@ bool SynthEngine::PinPreset(int bank, int program) {
     // started on samples that never came.
     fluid_sfont_t* soundFont = fluid_synth_get_sfont_by_id(synth_.get(), soundFontId_);
     if (soundFont && fluid_sfont_get_preset(soundFont, bank, program))
-        throw MusicService::Error("cannot read the instruments of the SoundFont " + soundFont_->Path() +
-                                  (error.empty() ? "" : ": " + error));
+        throw MusicService::Error("cannot read the instruments of the SoundFont " +
+                                  soundFont_->Path() + (error.empty() ? "" : ": " + error));
     return false;
 }
 

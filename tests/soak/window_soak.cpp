@@ -114,7 +114,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // Memory is compared with the same song last played at both ends: the songs'
+    // instruments differ in size by several MiB.
     long afterWarmup = 0;
+    long atEnd = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
         files->setCurrentRow(cycle % 3);
         if (!std::getenv("SOAK_NO_CLICK"))
@@ -129,13 +132,14 @@ int main(int argc, char* argv[]) {
         QCoreApplication::processEvents();
         if (cycle + 1 == Warmup)
             afterWarmup = ResidentBytes();
+        else if (cycle + 1 > Warmup && cycle % 3 == (Warmup - 1) % 3)
+            atEnd = ResidentBytes();
     }
-    const long atEnd = ResidentBytes();
     form.close();
     QCoreApplication::processEvents();
 
     const long growth = cycles > Warmup ? atEnd - afterWarmup : 0;
-    std::printf("%d cycles: resident %.1f MiB after %d, %.1f MiB at the end, growth %+ld KiB; "
+    std::printf("%d cycles: resident %.1f MiB after %d, %.1f MiB near the end, growth %+ld KiB; "
                 "%d messages shown\n",
                 cycles, afterWarmup / 1048576.0, Warmup, atEnd / 1048576.0, growth / 1024,
                 boxes.shown);
