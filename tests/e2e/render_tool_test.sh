@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # render_tool_test.sh RENDER
-# The render tool from the outside: its version, usage errors, a refused file, the
-# WAV files it writes for a song, with repeats, a length and a volume, and a full disk.
+# The render tool from the outside: its version, usage errors, refused files (what is not a
+# song, a FIFO, a directory, a device, a sparse gigabyte), the WAV files it writes for a
+# song, with repeats, a length and a volume, and a full disk.
 set -euo pipefail
 render=$1
 work=$(mktemp -d /tmp/kestrova-render.XXXXXX)
@@ -64,6 +65,25 @@ expect_status 0 "$render" "$work/note.mid" "$work/quiet.wav" --seconds 1 --volum
 awk -v l="$(rms "$work/loud.wav")" -v q="$(rms "$work/quiet.wav")" \
     'BEGIN { d = 20 * log(q / l) / log(10); exit !(d > -6.5 && d < -5.5) }' ||
     fail "--volume -600 did not lower the level by 6 dB"
+
+# What is named like a song but cannot be one is refused at once with its reason,
+# never read without end nor waited on: a FIFO with no writer, a directory, a
+# device and a sparse gigabyte. A hang ends at the generous limit and fails.
+mkfifo "$work/fifo.mid"
+mkdir "$work/folder.mid"
+ln -s /dev/zero "$work/zero.mid"
+cp "$work/note.mid" "$work/huge.mid"
+truncate -s 1G "$work/huge.mid"
+while read -r name reason; do
+    expect_status 1 timeout 60 "$render" "$work/$name" "$work/$name.wav" --seconds 1
+    grep -q "$reason" "$work/err" || fail "$name was refused with '$(cat "$work/err")'"
+    [ ! -e "$work/$name.wav" ] || fail "$name left a WAV file"
+done <<'EOF'
+fifo.mid is not a regular file
+folder.mid is not a regular file
+zero.mid is not a regular file
+huge.mid larger than 8 MiB
+EOF
 
 # A full disk: every write is checked; the tool says so in one line, exits 1 and
 # leaves no half-written WAV file behind.

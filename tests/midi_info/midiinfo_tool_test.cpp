@@ -4,11 +4,14 @@
 #include "temp_dir.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -112,6 +115,53 @@ TEST_F(MidiInfoTool, FilesThatGiveTheEmptyRecordAreResultsNotErrors) {
     EXPECT_EQ(run.out,
               Line("missing.mid", empty) + Line(".hidden.mid", empty) + Line("text.mid", empty));
 }
+
+// Named like a song, but nothing to read to its end: each is answered at once,
+// and none keeps the tool waiting (a hang ends at CTest's limit).
+struct NotASongCase {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string rest;
+};
+
+void PrintTo(const NotASongCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::string EmptyRecord = "\"format\": 0, \"tracks\": 0, \"division\": 0, \"title\": \"\"";
+
+class MidiInfoToolNotASong : public MidiInfoTool,
+                             public ::testing::WithParamInterface<NotASongCase> {};
+
+TEST_P(MidiInfoToolNotASong, IsAnsweredAtOnce) {
+    GetParam().make(dir.Path() / "x.mid");
+    const ToolRun run = RunHere({"x.mid"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, Line("x.mid", GetParam().rest));
+    EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MidiInfoToolNotASong,
+    ::testing::Values(
+        NotASongCase{"Fifo", [](const auto& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+                     EmptyRecord},
+        NotASongCase{"Directory", [](const auto& at) { std::filesystem::create_directory(at); },
+                     EmptyRecord},
+        NotASongCase{"EndlessDevice",
+                     [](const auto& at) { std::filesystem::create_symlink("/dev/zero", at); },
+                     EmptyRecord},
+        NotASongCase{"EmptyDevice",
+                     [](const auto& at) { std::filesystem::create_symlink("/dev/null", at); },
+                     EmptyRecord},
+        // Only the start of a sparse gigabyte is read, where the title is.
+        NotASongCase{"SparseGigabyte",
+                     [](const auto& at) {
+                         std::ofstream(at, std::ios::binary) << Song("Huge");
+                         std::filesystem::resize_file(at, std::uintmax_t{1} << 30);
+                     },
+                     "\"format\": 1, \"tracks\": 2, \"division\": 480, \"title\": \"Huge\""}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(MidiInfoTool, EscapesTheTitleForJson) {
     Write("a.mid", Song("\"Q\" \\ \n\t\r\b\f \x01\x1F\0 \x7F 曲"s));

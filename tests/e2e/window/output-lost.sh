@@ -25,19 +25,6 @@ trap cleanup EXIT
 # Milliseconds from the start of the recording $1 to its first sound, or -1.
 heard_after() { python3 "$here/levels.py" onset "$1" 0; }
 
-# Waits for the one box titled エラー, closes it, and fails if another follows.
-one_error_box() {
-    local box
-    box=$(wait_for_window エラー 30) || fail "no error box $1"
-    press_in "$box" Return
-    for _ in $(seq 30); do
-        [ -z "$(window_of エラー)" ] || fail "a second error box $1"
-        sleep 0.05
-    done
-    sleep 1.5
-    [ -z "$(window_of エラー)" ] || fail "a second error box $1"
-}
-
 pulse_setup
 start_pulse_server
 start_x_server

@@ -7,6 +7,8 @@
 # wait_for_exit                waits for the program ($program_pid) to end and sets
 #                              program_status to its exit status
 # close_and_wait_for_exit      closes $main as a close button would, then wait_for_exit
+# one_error_box WHEN           waits for the one box titled エラー, closes it, and fails
+#                              if another follows; box_ms is how long it took to come
 
 fail() {
     echo "FAIL: $*" >&2
@@ -32,4 +34,18 @@ wait_for_exit() {
 close_and_wait_for_exit() {
     python3 "$(dirname "${BASH_SOURCE[0]}")/close-window.py" "$main"
     wait_for_exit
+}
+
+one_error_box() {
+    local box started
+    started=$(date +%s%N)
+    box=$(wait_for_window エラー 30) || fail "no error box $1"
+    box_ms=$((($(date +%s%N) - started) / 1000000))
+    press_in "$box" Return
+    for _ in $(seq 30); do
+        [ -z "$(window_of エラー)" ] || fail "a second error box $1"
+        sleep 0.05
+    done
+    sleep 1.5
+    [ -z "$(window_of エラー)" ] || fail "a second error box $1"
 }
