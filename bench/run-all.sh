@@ -79,3 +79,5 @@ report=docs/benchmarks.md
 HOW
 } >"$report"
 echo "== wrote $report"
+# A benchmark that broke fails the run, once the report says which.
+! printf '%s\n' "${results[@]}" | grep -q '|failed'
