@@ -22,7 +22,7 @@ for load in idle busy; do
     [ $load = busy ] && { sh -c 'while :; do :; done' & busy=$!; }
     out=$raw/play_latency.$load.txt
     : >"$out"
-    for run in $(seq "${RUNS:-15}"); do
+    for run in $(seq "${RUNS:-20}"); do
         REPETITIONS=1 "$release/bench/play_latency_bench" "$@" >>"$out" ||
             echo "note: run $run with the machine $load failed" >&2
     done
@@ -38,7 +38,7 @@ for load in idle busy; do
 done
 
 p95() { spread "$1" | awk '{ printf "%.1f", $3 }'; }
-echo "first PLAY, ${RUNS:-15} fresh processes each, median (min..max) and p95, in ms:"
+echo "first PLAY, ${RUNS:-20} fresh processes each, median (min..max) and p95, in ms:"
 for load in idle busy; do
     for handed in "$raw/play_latency.$load".*.handed; do
         base=${handed%.handed}
