@@ -32,7 +32,9 @@ test: deps-test
 	ctest --preset $(PRESETS)tsan
 	ctest --preset $(PRESETS)default
 
-bench: deps-bench build
+# Every benchmark from a release tree of its own, build-release/, each beside its
+# baseline; writes docs/benchmarks.md. It installs the players it compares against.
+bench:
 	./bench/run-all.sh
 
 # 2,000 cycles of click, PLAY, volume and STOP on the real music system, rendering
@@ -48,7 +50,7 @@ screenshot: build
 	./scripts/screenshot.sh docs/kestrova.png
 
 clean:
-	rm -rf build build-sanitize build-tsan
+	rm -rf build build-sanitize build-tsan build-release
 
 # The Debian package, made by CPack from the default tree: build/kestrova_<version>_<arch>.deb.
 .PHONY: package package-check

@@ -4,11 +4,11 @@
 # Prints the medians of the repetitions and the ratios.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=build/bench/read_midi_info_bench
-cmake --build --preset default --target read_midi_info_bench >/dev/null
+source bench/bench-lib.sh
+bin=$release/bench/read_midi_info_bench
+build_release read_midi_info_bench
 
-csv=$(mktemp)
-trap 'rm -f "$csv"' EXIT
+csv=$raw/read_midi_info.csv
 "$bin" --benchmark_repetitions="${REPETITIONS:-9}" \
     --benchmark_report_aggregates_only=true --benchmark_format=csv >"$csv" 2>/dev/null
 
@@ -26,6 +26,13 @@ awk -F, '
         }
         large = rate["ReadMidiInfo/64MiB"] / rate["ReadAndMemmem/64MiB"]
         printf "64 MiB, title near the end: ReadMidiInfo at %.2f of the baseline (goal: at least 0.80)\n", large
+        small = time["ReadMidiInfo/50KB"]
         printf "50 KB file: one call takes %.2f us (goal: under 50 us); the baseline %.2f us\n",
-            time["ReadMidiInfo/50KB"], time["ReadAndMemmem/50KB"]
+            small, time["ReadAndMemmem/50KB"]
+        printf "@summary\tReadMidiInfo, 64 MiB, title near the end\t%.0f MB/s\t%.0f MB/s (read + memmem)" \
+            "\t%.2f\tratio ≥ 0.80\t%s\n", rate["ReadMidiInfo/64MiB"], rate["ReadAndMemmem/64MiB"],
+            large, large >= 0.8 ? "yes" : "no"
+        printf "@summary\tReadMidiInfo, 50 KB file\t%.2f us\t%.2f us (read + memmem)\t%.2f" \
+            "\t< 50 us\t%s\n", small, time["ReadAndMemmem/50KB"],
+            small / time["ReadAndMemmem/50KB"], small < 50 ? "yes" : "no"
     }' "$csv"
