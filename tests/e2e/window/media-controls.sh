@@ -101,12 +101,8 @@ done
 end_ns=$(clock_ns)
 stop_recording
 
-played_ns=$(event_after PLAY "$asked")
-volume_ns=$(event_after VOLUME "$played_ns")
-stopped_ns=$(event_after STOP "$volume_ns")
-played_at=$(at_ms "$played_ns")
-volume_at=$(at_ms "$volume_ns")
-stopped_at=$(at_ms "$stopped_ns")
+recorded_actions "$asked" PLAY VOLUME STOP
+read -r played_at volume_at stopped_at <<<"${action_at[*]}"
 end_at=$(at_ms "$end_ns")
 
 onset=$(levels onset "$played_at")

@@ -27,13 +27,13 @@ trap cleanup EXIT
 # PLAY to the first sound, or -1.
 play_and_listen() {
     start_recording "$1"
-    local asked played
+    local asked
     asked=$(clock_ns)
     click $PLAY
     sleep "$2"
     stop_recording
-    played=$(event_after PLAY "$asked")
-    heard=$(levels onset "$(at_ms "$played")")
+    recorded_actions "$asked" PLAY
+    heard=$(levels onset "${action_at[0]}")
 }
 
 # Waits for the one box titled エラー, closes it, and fails if another follows.

@@ -10,6 +10,10 @@
 # at_ms NS               where the moment NS on CLOCK_MONOTONIC (a time from the
 #                        program's event log, or clock_ns) falls in the recording,
 #                        in ms; after stop_recording
+# recorded_actions SINCE ACTION...
+#                        sets action_at to where in the recording the program began
+#                        each ACTION in turn, the first at SINCE (ns) or later, each
+#                        later one after the one before (event_after, program-session.sh)
 # levels COMMAND ARG...  asks levels.py about the recording
 # levels_around AT       the levels, in dBFS, of the 1.5 s before AT and of
 #                        0.5 to 2 s after it: before and after a change of volume
@@ -46,6 +50,16 @@ stop_recording() {
 }
 
 at_ms() { echo $((($1 - recording_start) / 1000000)); }
+
+recorded_actions() {
+    local since=$1 action
+    shift
+    action_at=()
+    for action in "$@"; do
+        since=$(event_after "$action" "$since")
+        action_at+=("$(at_ms "$since")")
+    done
+}
 
 levels() { python3 "$(dirname "${BASH_SOURCE[0]}")/levels.py" "$1" "$recording" "${@:2}"; }
 

@@ -65,14 +65,8 @@ click $PLAY
 sleep 3
 stop_recording
 
-played_ns=$(event_after PLAY "$asked")
-volume_ns=$(event_after VOLUME "$played_ns")
-stopped_ns=$(event_after STOP "$volume_ns")
-replayed_ns=$(event_after PLAY "$stopped_ns")
-played_at=$(at_ms "$played_ns")
-volume_at=$(at_ms "$volume_ns")
-stopped_at=$(at_ms "$stopped_ns")
-replayed_at=$(at_ms "$replayed_ns")
+recorded_actions "$asked" PLAY VOLUME STOP PLAY
+read -r played_at volume_at stopped_at replayed_at <<<"${action_at[*]}"
 
 # Generous limits, though timed from the program's own handling of each click:
 # a busy machine delays the music system too; how fast sound follows PLAY is
