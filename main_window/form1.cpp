@@ -2,6 +2,7 @@
 
 #include "access_key_label.h"
 #include "contrast.h"
+#include "event_log.h"
 #include "handler_guard.h"
 #include "main_window/lists/dir_list_box.h"
 #include "main_window/lists/drive_list_box.h"
@@ -228,6 +229,7 @@ void Form1::File1_Click() {
 }
 
 void Form1::Command1_Click() {
+    LogUserAction("PLAY");
     if (File1->FileName().isEmpty()) {
         messages_.ShowMessage(MessageIcon::None, Dx7DSndSupport::ProgramTitle, ChooseAFile);
         return;
@@ -253,6 +255,7 @@ void Form1::Command1_Click() {
 }
 
 void Form1::Command2_Click() {
+    LogUserAction("STOP");
     sound_.StopMusic(Song);
     Timer1->stop();
     Command1->setEnabled(true);
@@ -287,6 +290,7 @@ void Form1::HScroll1_Scroll() {
 
 void Form1::SendVolume() {
     const std::int32_t v = HScroll1->value();
+    LogUserAction("VOLUME " + std::to_string(v));
     sound_.SetMusicVolume(v);
     Label3->setText(v > 0 ? QStringLiteral("+%1").arg(v) : QString::number(v));
 }

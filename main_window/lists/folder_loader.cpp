@@ -1,5 +1,7 @@
 #include "folder_loader.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 #include <condition_variable>
 #include <mutex>
@@ -7,16 +9,20 @@
 #include <thread>
 
 // What the reading thread and the event thread share; the thread owns a reference, so a
-// read that hangs on a dead network mount outlives its list harmlessly.
+// read that hangs on a dead network mount outlives its list harmlessly. The answer goes from
+// one thread to the other only under Lock: Qt's event queue, whose own locking is out of
+// ThreadSanitizer's sight, carries nothing but the wake-up.
 struct FolderLoader::Job {
     std::mutex Lock;
     std::condition_variable Done;
-    bool Finished = false;       // under Lock
-    FolderListing Result;        // under Lock
-    QObject* Receiver = nullptr; // under Lock; set while a late answer is still wanted
+    bool Finished = false;   // under Lock
+    FolderListing Result;    // under Lock
+    QObject* Wake = nullptr; // under Lock; set while a late answer is still wanted
 };
 
 namespace {
+
+constexpr auto AnswerArrived = QEvent::User;
 
 FolderListing RunRead(const FolderLoader::Read& read) {
     try {
@@ -28,7 +34,22 @@ FolderListing RunRead(const FolderLoader::Read& read) {
 
 } // namespace
 
-FolderLoader::FolderLoader(QWidget* owner) : owner_(owner) {}
+// Lives on the event thread; a reading thread's event tells it to collect the answer. Only
+// the loader's threads post to it, and the event is not even looked at: it was made on the
+// reading thread, and only Qt's queue, out of ThreadSanitizer's sight, orders that before now.
+class FolderLoader::Waker : public QObject {
+public:
+    explicit Waker(FolderLoader& loader) : loader_(loader) {}
+
+protected:
+    void customEvent(QEvent*) override { loader_.Collect(); }
+
+private:
+    FolderLoader& loader_;
+};
+
+FolderLoader::FolderLoader(QWidget* owner)
+    : owner_(owner), waker_(std::make_unique<Waker>(*this)) {}
 
 FolderLoader::~FolderLoader() {
     // The owner is being taken apart: its pointer is left alone.
@@ -39,18 +60,20 @@ FolderLoader::Outcome FolderLoader::Load(Read read, Show show) {
     Cancel();
     auto job = std::make_shared<Job>();
     try {
-        std::thread([this, job, read] {
+        std::thread([job, read]() mutable {
             FolderListing result = RunRead(read);
+            // Let go of what the read holds (a path it shares with the event thread) before
+            // the answer is handed over, so that its last release here is ordered by Lock
+            // before any on the event thread, not only by Qt's reference count.
+            read = nullptr;
             const std::lock_guard lock(job->Lock);
             job->Result = std::move(result);
             job->Finished = true;
             job->Done.notify_all();
             // Under the lock, so that the loader cannot go between the look and the post; once
-            // posted, the answer goes with the receiver if the loader goes before it arrives.
-            if (job->Receiver) {
-                QMetaObject::invokeMethod(
-                    job->Receiver, [this, weak = std::weak_ptr(job)] { Deliver(weak.lock()); },
-                    Qt::QueuedConnection);
+            // posted, Qt owns the event and drops it if the waker goes before it arrives.
+            if (job->Wake) {
+                QCoreApplication::postEvent(job->Wake, new QEvent(AnswerArrived));
             }
         }).detach();
     } catch (const std::system_error&) {
@@ -63,7 +86,7 @@ FolderLoader::Outcome FolderLoader::Load(Read read, Show show) {
     {
         std::unique_lock lock(job->Lock);
         if (!job->Done.wait_for(lock, patience_, [&] { return job->Finished; })) {
-            job->Receiver = &receiver_;
+            job->Wake = waker_.get();
             job_ = std::move(job);
             show_ = std::move(show);
             owner_->setCursor(Qt::BusyCursor);
@@ -88,20 +111,23 @@ void FolderLoader::Cancel() {
 void FolderLoader::Forget() {
     if (job_) {
         const std::lock_guard lock(job_->Lock);
-        job_->Receiver = nullptr;
+        job_->Wake = nullptr;
     }
     job_.reset();
     show_ = nullptr;
 }
 
-void FolderLoader::Deliver(const std::shared_ptr<Job>& job) {
-    if (!job || job != job_) {
-        return; // a newer Load or a Cancel has come since
+void FolderLoader::Collect() {
+    if (!job_) {
+        return; // a Cancel has come since
     }
     FolderListing result;
     {
-        const std::lock_guard lock(job->Lock);
-        result = std::move(job->Result);
+        const std::lock_guard lock(job_->Lock);
+        if (!job_->Finished) {
+            return; // the wake of a read dropped since; the pending one sends its own
+        }
+        result = std::move(job_->Result);
     }
     Show show = std::move(show_);
     Cancel();

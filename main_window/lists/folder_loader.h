@@ -2,7 +2,6 @@
 
 #include "main_window/lists/folder_listing.h"
 
-#include <QObject>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -37,15 +36,16 @@ public:
 
 private:
     struct Job;
+    class Waker;
 
-    void Deliver(const std::shared_ptr<Job>& job);
+    void Collect();
     void Forget();
 
     QWidget* owner_;
     std::chrono::milliseconds patience_ = DefaultPatience;
     std::shared_ptr<Job> job_;
     Show show_;
-    // A late answer is posted to this object, so it arrives on the event thread, and is
-    // dropped by Qt if the loader has gone by then.
-    QObject receiver_;
+    // A reading thread that finishes late wakes the event thread through this object; a wake
+    // still queued when the loader goes is dropped with it.
+    std::unique_ptr<Waker> waker_;
 };

@@ -71,22 +71,21 @@ grep -q "'xesam:title': <'かえるのうた'>" <<<"$metadata" ||
 grep -q "'xesam:url': <'file://$examples/frogs.mid'>" <<<"$metadata" ||
     fail "the first song's URL is not in the metadata: $metadata"
 
-# Record the monitor; times below are milliseconds of the recording.
+# Record the monitor. Each action is timed by the program's own log of when it
+# carried it out; once recorded, those moments become milliseconds of the recording.
 start_recording
 
 sleep 0.5
-played_at=$(now_ms)
+asked=$(clock_ns)
 call $player.Play >/dev/null
 sleep 3
 status=$(get $player PlaybackStatus)
 [ "$status" = "(<'Playing'>,)" ] || fail "PlaybackStatus is $status after Play"
-volume_at=$(now_ms)
 set_property $player Volume "<0.1>" >/dev/null
 sleep 2
 volume=$(get $player Volume)
 python3 -c "import sys; sys.exit(not abs(float('$volume'.strip('(<>,)')) - 0.1) < 1e-6)" ||
     fail "Volume reads $volume after setting 0.1"
-stopped_at=$(now_ms)
 call $player.Stop >/dev/null
 sleep 1.5
 status=$(get $player PlaybackStatus)
@@ -99,8 +98,12 @@ for change in "'PlaybackStatus': <'Playing'>" "'PlaybackStatus': <'Stopped'>" "'
     grep -q "PropertiesChanged ('$player', {.*$change" "$x_work/signals" ||
         fail "no PropertiesChanged with $change: $(cat "$x_work/signals")"
 done
-end_at=$(now_ms)
+end_ns=$(clock_ns)
 stop_recording
+
+recorded_actions "$asked" PLAY VOLUME STOP
+read -r played_at volume_at stopped_at <<<"${action_at[*]}"
+end_at=$(at_ms "$end_ns")
 
 onset=$(levels onset "$played_at")
 [ "$onset" -ge 0 ] && [ "$onset" -le 1000 ] || fail "first sound ${onset} ms after Play"
@@ -115,4 +118,4 @@ call org.mpris.MediaPlayer2.Quit >/dev/null
 wait_for_exit
 [ "$program_status" -eq 0 ] || fail "exit status $program_status after Quit, expected 0"
 echo "PASS: sound ${onset} ms after Play, ${loud} -> ${quiet} dBFS at Volume 0.1," \
-    "silent ${tail} ms after Stop, exit 0 after Quit"
+    "silent ${tail} ms after Stop, exit 0 after Quit (recording's time line slipped ${recording_slip} ms)"

@@ -22,8 +22,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Milliseconds from the start of the recording $1 to its first sound, or -1.
-heard_after() { python3 "$here/levels.py" onset "$1" 0; }
+# Records the monitor into $1 while PLAY is clicked and for $2 seconds after;
+# sets heard to the milliseconds from the moment the program carried out that
+# PLAY to the first sound, or -1.
+play_and_listen() {
+    start_recording "$1"
+    local asked
+    asked=$(clock_ns)
+    click $PLAY
+    sleep "$2"
+    stop_recording
+    recorded_actions "$asked" PLAY
+    heard=$(levels onset "${action_at[0]}")
+}
 
 pulse_setup
 start_pulse_server
@@ -37,11 +48,8 @@ main=$(wait_for_window Kestrova 30) || fail "the window did not appear"
 
 click $FIRST_FILE
 sleep 0.5
-start_recording "$x_work/before.raw"
-click $PLAY
-sleep 2
-stop_recording
-before=$(heard_after "$x_work/before.raw")
+play_and_listen "$x_work/before.raw" 2
+before=$heard
 [ "$before" -ge 0 ] || fail "nothing heard before the server went away"
 
 kill_pulse_server
@@ -53,11 +61,8 @@ click $PLAY
 one_error_box "after PLAY with no sound server"
 
 start_pulse_server
-start_recording "$x_work/after.raw"
-click $PLAY
-sleep 4
-stop_recording
-after=$(heard_after "$x_work/after.raw")
+play_and_listen "$x_work/after.raw" 4
+after=$heard
 [ "$after" -ge 0 ] && [ "$after" -le 2000 ] ||
     fail "PLAY after the server came back: first sound after ${after} ms"
 [ -z "$(window_of エラー)" ] || fail "an error box after the server came back"

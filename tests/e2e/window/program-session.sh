@@ -9,6 +9,16 @@
 # close_and_wait_for_exit      closes $main as a close button would, then wait_for_exit
 # one_error_box WHEN           waits for the one box titled エラー, closes it, and fails
 #                              if another follows; box_ms is how long it took to come
+# clock_ns                     the time now on CLOCK_MONOTONIC, in nanoseconds
+# event_after ACTION SINCE     the time (ns, CLOCK_MONOTONIC) at which the program
+#                              began to carry out ACTION (PLAY, STOP, VOLUME) at
+#                              SINCE or later, by its event log; waits for it and
+#                              fails when it does not come
+#
+# The program is asked to log its actions (see main_window/event_log.h), so
+# that sound is timed from the moment it acted on a click, not from the click,
+# which a busy machine may deliver late.
+export KESTROVA_EVENT_LOG=$x_work/events
 
 fail() {
     echo "FAIL: $*" >&2
@@ -48,4 +58,20 @@ one_error_box() {
     done
     sleep 1.5
     [ -z "$(window_of エラー)" ] || fail "a second error box $1"
+}
+
+clock_ns() { python3 -c 'import time; print(time.monotonic_ns())'; }
+
+event_after() {
+    local at
+    for _ in $(seq 200); do
+        at=$(awk -v action="$1" -v since="$2" \
+            '$2 == action && $1 >= since { print $1; exit }' "$KESTROVA_EVENT_LOG" 2>/dev/null)
+        if [ -n "$at" ]; then
+            echo "$at"
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "the program logged no $1 within 10 s of being asked: $(cat "$KESTROVA_EVENT_LOG" 2>&1)"
 }

@@ -3,38 +3,62 @@
 #
 # start_recording [FILE] records KESTROVA_SINK's monitor into FILE (monitor.raw in
 #                        the session's folder unless told) until stop_recording
-# now_ms                 where the recording is now, in milliseconds, anchored
-#                        at the moment its first bytes arrived
-# stop_recording         ends the recorder by its PID (safe to call twice)
+# stop_recording         ends the recorder by its PID (safe to call twice) and
+#                        sets recording_start, the moment the recording's first
+#                        frame was heard (ns, CLOCK_MONOTONIC, see record-monitor.py),
+#                        and recording_slip, the ms its time line lost by its end
+# at_ms NS               where the moment NS on CLOCK_MONOTONIC (a time from the
+#                        program's event log, or clock_ns) falls in the recording,
+#                        in ms; after stop_recording
+# recorded_actions SINCE ACTION...
+#                        sets action_at to where in the recording the program began
+#                        each ACTION in turn, the first at SINCE (ns) or later, each
+#                        later one after the one before (event_after, program-session.sh)
 # levels COMMAND ARG...  asks levels.py about the recording
 # levels_around AT       the levels, in dBFS, of the 1.5 s before AT and of
 #                        0.5 to 2 s after it: before and after a change of volume
 # at_least EXPRESSION N  whether the arithmetic on decimals comes to N or more
 recorder_pid=
 recording=
+recording_start=
+recording_slip=
 
 start_recording() {
     : "${KESTROVA_SINK:?run this under tests/e2e/with-pulse-null-sink.sh}"
     recording=${1:-$x_work/monitor.raw}
-    parec -d "$KESTROVA_SINK.monitor" --raw --format=s16le --rate=44100 --channels=2 \
-        --latency-msec=10 >"$recording" &
+    rm -f "$recording.start"
+    python3 "$(dirname "${BASH_SOURCE[0]}")/record-monitor.py" "$KESTROVA_SINK.monitor" \
+        "$recording" "$recording.start" >/dev/null &
     recorder_pid=$!
     for _ in $(seq 200); do
-        [ -s "$recording" ] && break
-        sleep 0.01
+        [ -s "$recording.start" ] && return 0
+        sleep 0.025
     done
-    anchor_ns=$(date +%s%N)
-    anchor_bytes=$(stat -c %s "$recording")
+    echo "the recorder heard nothing from $KESTROVA_SINK.monitor" >&2
+    return 1
 }
-
-now_ms() { echo $(((($(date +%s%N) - anchor_ns) / 1000000) + anchor_bytes * 1000 / 4 / 44100)); }
 
 stop_recording() {
     if [ -n "$recorder_pid" ]; then
         kill "$recorder_pid" 2>/dev/null || true
         wait "$recorder_pid" 2>/dev/null || true
         recorder_pid=
+        if [ -s "$recording.start" ]; then
+            { read -r recording_start && read -r recording_slip; } <"$recording.start"
+        fi
     fi
+}
+
+at_ms() { echo $((($1 - recording_start) / 1000000)); }
+
+recorded_actions() {
+    local since=$1 action
+    shift
+    action_at=()
+    for action in "$@"; do
+        since=$(event_after "$action" "$since")
+        action_at+=("$(at_ms "$since")")
+    done
 }
 
 levels() { python3 "$(dirname "${BASH_SOURCE[0]}")/levels.py" "$1" "$recording" "${@:2}"; }

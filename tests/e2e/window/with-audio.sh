@@ -47,28 +47,30 @@ else
     echo "note: ImageMagick's import is missing, the title is not checked"
 fi
 
-# Record the monitor; times below are milliseconds of the recording.
+# Record the monitor. Each action is timed by the program's own log of when it
+# carried it out; once recorded, those moments become milliseconds of the recording.
 start_recording
 
 sleep 0.5
-played_at=$(now_ms)
+asked=$(clock_ns)
 click $PLAY
 sleep 3
-volume_at=$(now_ms)
 xdotool mousemove --window "$main" 336 $VOLUME_THUMB_Y mousedown 1 sleep 0.1 \
     mousemove --window "$main" 310 $VOLUME_THUMB_Y sleep 0.05 \
     mousemove --window "$main" 250 $VOLUME_THUMB_Y sleep 0.05 mouseup 1
 sleep 2
-stopped_at=$(now_ms)
 click $STOP
 sleep 1
-replayed_at=$(now_ms)
 click $PLAY
 sleep 3
 stop_recording
 
-# Generous limits: a busy machine delays the clicks themselves; how fast sound
-# follows PLAY is measured by the benchmarks.
+recorded_actions "$asked" PLAY VOLUME STOP PLAY
+read -r played_at volume_at stopped_at replayed_at <<<"${action_at[*]}"
+
+# Generous limits, though timed from the program's own handling of each click:
+# a busy machine delays the music system too; how fast sound follows PLAY is
+# measured by the benchmarks.
 onset=$(levels onset "$played_at")
 [ "$onset" -ge 0 ] && [ "$onset" -le 1000 ] || fail "first sound ${onset} ms after PLAY"
 read -r loud quiet < <(levels_around "$volume_at")
@@ -93,4 +95,4 @@ close_and_wait_for_exit
 [ "$program_status" -eq 0 ] || fail "exit status $program_status after closing, expected 0"
 echo "PASS: sound ${onset} ms after PLAY, ${loud} -> ${quiet} dBFS at the left end," \
     "silent ${tail} ms after STOP, sound again ${again} ms after PLAY ($first -> $second dBFS)" \
-    "from ${found_at} ms into the song, exit 0"
+    "from ${found_at} ms into the song, exit 0 (recording's time line slipped ${recording_slip} ms)"

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QWidget>
 #include <future>
+#include <random>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -156,6 +157,72 @@ private slots:
             gate.Open();
         }
         QTest::qWait(50);
+    }
+
+    // Loads, Cancels and the event loop in a random order against reads of
+    // random slowness, some answering before the patience runs out and some
+    // after: an answer is shown only while its Load is the newest one, and the
+    // last Load's answer is always shown. Under ThreadSanitizer this is the
+    // check on the hand-over between the reading threads and the event thread.
+    void loadsAndCancelsRaceSlowReads() {
+        constexpr int Loads = 300;
+        std::mt19937 random(20261213);
+        std::uniform_int_distribution<int> readMicroseconds(0, 3000);
+        std::uniform_int_distribution<int> next(0, 3);
+        int newest = -1; // the Load whose answer may be shown; -1 after a Cancel
+        QList<int> shown;
+        QList<int> shownOutOfTurn;
+        {
+            QWidget owner;
+            FolderLoader loader(&owner);
+            loader.SetPatience(1ms);
+            for (int load = 0; load < Loads; ++load) {
+                const auto slowness = std::chrono::microseconds(readMicroseconds(random));
+                newest = load;
+                loader.Load(
+                    [load, slowness] {
+                        std::this_thread::sleep_for(slowness);
+                        return Listing({QByteArray::number(load).constData()});
+                    },
+                    [&, load](FolderEntries entries) {
+                        (load == newest ? shown : shownOutOfTurn).append(load);
+                        QCOMPARE(entries.size(), std::size_t{1});
+                        QCOMPARE(entries.front().Name, QByteArray::number(load));
+                    });
+                switch (next(random)) {
+                case 0:
+                    loader.Cancel();
+                    newest = -1;
+                    break;
+                case 1:
+                    QCoreApplication::processEvents();
+                    break;
+                case 2:
+                    std::this_thread::sleep_for(
+                        std::chrono::microseconds(readMicroseconds(random)));
+                    break;
+                default:
+                    break;
+                }
+            }
+            const int last = Loads;
+            newest = last;
+            loader.SetPatience(0ms);
+            loader.Load(
+                [] {
+                    std::this_thread::sleep_for(5ms);
+                    return Listing({"last"});
+                },
+                [&](FolderEntries) { shown.append(last); });
+            QTRY_VERIFY(!loader.IsPending());
+            QCOMPARE(shown.last(), last);
+            QCOMPARE(owner.cursor().shape(), Qt::ArrowCursor);
+            // The loader goes here while reads it dropped may still be running.
+        }
+        QCOMPARE(shownOutOfTurn, QList<int>{});
+        QVERIFY2(shown.size() > 10, "too few answers shown to have raced anything");
+        // Let the dropped reads end while the test still watches them.
+        QTest::qWait(100);
     }
 };
 
