@@ -69,10 +69,12 @@ done
 # The window went on: PLAY plays what is there now, without a box.
 choose_then_change another-song
 start_recording
-played_at=$(now_ms)
+asked=$(clock_ns)
 click $PLAY
 sleep 3
 stop_recording
+recorded_actions "$asked" PLAY
+played_at=${action_at[0]}
 onset=$(levels onset "$played_at")
 [ "$onset" -ge 0 ] && [ "$onset" -le 2000 ] || fail "another song in its place: first sound after $onset ms"
 [ -z "$(window_of エラー)" ] || fail "a box for another song in its place"
