@@ -39,6 +39,9 @@ bool Dx7DSndSupport::InitDirectSound(MusicService::WindowHandle hWnd, const std:
         CreateRootIfNone();
         SoundDevice = DxRoot->CreateSoundDevice({});
         SoundDevice->SetCooperativeLevel(hWnd, level);
+        // Opened to know that there is an output; closed again until a song is
+        // chosen, so that a program with nothing to play keeps no stream running.
+        SoundDevice->Rest();
         return true;
     } catch (const std::exception&) {
         messages_.ShowMessage(MessageIcon::Warning, ProgramTitle, DirectSoundUnavailable);
@@ -117,13 +120,15 @@ SongHandle Dx7DSndSupport::LoadMusic(const std::string& path) {
 }
 
 void Dx7DSndSupport::PrepareMusic(const std::string& path) {
-    if (!Loader || !Performance) {
+    if (!Loader || !Performance || !SoundDevice) {
         return;
     }
     try {
         Loader->Prefetch(path, Performance);
+        // The output too is made ready for PLAY.
+        SoundDevice->Wake();
     } catch (const std::exception&) {
-        // LoadMusic reads it again and reports what is wrong.
+        // LoadMusic and PlayMusic try again, and report what is wrong.
     }
 }
 
@@ -144,7 +149,7 @@ bool Dx7DSndSupport::PlayMusic(SongHandle& song, const std::int32_t& repeats) {
         return false;
     }
     const auto& performance = RequirePerformance();
-    ReopenLostOutput();
+    WakeOutput();
     song.Segment->SetRepeats(repeats);
     song.Segment->SetStartPoint(0);
     song.SegmentState = performance->PlaySegment(song.Segment, 0, 0);
@@ -155,12 +160,15 @@ bool Dx7DSndSupport::OutputLost() const {
     return SoundDevice && SoundDevice->OutputLost();
 }
 
-void Dx7DSndSupport::ReopenLostOutput() {
-    if (!OutputLost()) {
+void Dx7DSndSupport::WakeOutput() {
+    if (!SoundDevice) {
         return;
     }
     try {
-        SoundDevice->ReopenOutput();
+        SoundDevice->Wake();
+        if (OutputLost()) {
+            SoundDevice->ReopenOutput();
+        }
     } catch (const std::exception& error) {
         throw MusicService::Error(std::string(SoundOutputCannotBeOpened) + "\n" + error.what());
     }
@@ -171,6 +179,9 @@ bool Dx7DSndSupport::StopMusic(SongHandle& song) {
         return false;
     }
     RequirePerformance()->StopSegment(song.Segment, song.SegmentState, 0, 0);
+    if (SoundDevice) {
+        SoundDevice->Rest();
+    }
     return true;
 }
 

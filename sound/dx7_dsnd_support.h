@@ -16,7 +16,8 @@
 //
 // The output can go while the program runs (a sound server restarts, a device
 // is unplugged). The window asks OutputLost while a song plays, and PlayMusic
-// opens a lost output afresh before it plays.
+// opens a lost output afresh before it plays. While nothing plays the output
+// rests, closed: from set-up and STOP until a file is chosen or PLAY.
 class Dx7DSndSupport {
 public:
     using RootFactory = std::function<std::shared_ptr<MusicService::Root>()>;
@@ -56,7 +57,8 @@ public:
 private:
     void CreateRootIfNone();
     const std::shared_ptr<MusicService::Performance>& RequirePerformance() const;
-    void ReopenLostOutput();
+    // Opens a resting or lost output for PLAY.
+    void WakeOutput();
 
     RootFactory rootFactory_;
     MessageBoxes& messages_;

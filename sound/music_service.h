@@ -30,6 +30,12 @@ public:
     // Closes a lost output and opens the system's output afresh, for whatever
     // was playing through it; throws when there is none to open.
     virtual void ReopenOutput() = 0;
+    // Nothing is to play for now: the output may close, so that the sound server
+    // sees no stream and the sound device can suspend, until Wake.
+    virtual void Rest() {}
+    // Opens a resting output again, ahead of what will play; throws when none can
+    // be opened. Harmless when the output is open.
+    virtual void Wake() {}
 };
 
 class SegmentState {

@@ -59,6 +59,8 @@ LiveSoundDevice::LiveSoundDevice() {
 }
 
 bool LiveSoundDevice::OutputLost() {
+    if (resting_)
+        return false;
     if (!driver_)
         return true;
     const Clock::duration quiet =
@@ -73,6 +75,23 @@ void LiveSoundDevice::ReopenOutput() {
     settings_.reset();
     sdl_.Quit();
     Open();
+    resting_ = false;
+}
+
+void LiveSoundDevice::Rest() {
+    if (resting_)
+        return;
+    driver_.reset();
+    settings_.reset();
+    sdl_.Quit();
+    resting_ = true;
+}
+
+void LiveSoundDevice::Wake() {
+    if (!resting_)
+        return;
+    Open();
+    resting_ = false;
 }
 
 void LiveSoundDevice::Open() {

@@ -17,6 +17,7 @@ namespace FluidSynthService {
 // None of these outputs tells its user that it has gone: a sound server that
 // ends or restarts, a device unplugged, only stop the driver asking for sound.
 // So the output counts as lost once no render has been asked for in a while.
+// Calls other than the driver's come from the event thread.
 class LiveSoundDevice : public FluidSoundDevice {
 public:
     // Far beyond any period of the driver, and any stall of a busy machine.
@@ -29,6 +30,10 @@ public:
     bool OutputLost() override;
     // Tries every output again, as at the start, with the same settings.
     void ReopenOutput() override;
+    // Closes the output: a running stream costs the sound server and this
+    // program dozens of wake-ups a second, and keeps a laptop's device awake.
+    void Rest() override;
+    void Wake() override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -53,6 +58,7 @@ private:
     };
 
     SdlAudio sdl_;
+    bool resting_ = false; // event thread
     // When the driver last asked for sound, in Clock ticks: written by the
     // rendering thread, read by the event thread.
     std::atomic<Clock::rep> lastRender_{0};

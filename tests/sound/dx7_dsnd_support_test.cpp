@@ -226,6 +226,38 @@ TEST_F(SoundModule, PlayStopPlayUnloadWalkTheSongThroughItsStates) {
     EXPECT_EQ(song.SegmentState, nullptr);
 }
 
+// The output rests, closed, whenever nothing is to play: from set-up until a
+// file is chosen or PLAY, and again from STOP.
+TEST_F(SoundModule, TheOutputRestsWhileNothingIsToPlay) {
+    SetUpMusic();
+    EXPECT_EQ(fake.Rests(), 1) << "set-up";
+    EXPECT_EQ(fake.Wakes(), 0);
+    sound.PrepareMusic("a.mid");
+    EXPECT_EQ(fake.Wakes(), 1) << "a file chosen";
+    EXPECT_THAT(fake.TakeCalls(), ElementsAre("loader1.Prefetch(a.mid)"));
+    SongHandle song = sound.LoadMusic("a.mid");
+    ASSERT_TRUE(sound.PlayMusic(song, -1));
+    EXPECT_EQ(fake.Wakes(), 2) << "PLAY";
+    ASSERT_TRUE(sound.StopMusic(song));
+    EXPECT_EQ(fake.Rests(), 2) << "STOP";
+}
+
+TEST_F(SoundModule, PlayWithAnOutputThatCannotWakeSaysSoAndPlaysNothing) {
+    SetUpMusic();
+    SongHandle song = sound.LoadMusic("a.mid");
+    fake.Fail("Wake");
+    sound.PrepareMusic("a.mid"); // only a hint: nothing said yet
+    fake.TakeCalls();
+    try {
+        sound.PlayMusic(song, -1);
+        ADD_FAILURE() << "PLAY went on without an output";
+    } catch (const MusicService::Error& error) {
+        EXPECT_STREQ(error.what(), "サウンド出力を開けません。\nWake failed");
+    }
+    EXPECT_THAT(fake.TakeCalls(), IsEmpty());
+    EXPECT_THAT(boxes.shown, IsEmpty());
+}
+
 TEST_F(SoundModule, UnloadingAStoppedSongPassesItsLastState) {
     SetUpMusic();
     SongHandle song = sound.LoadMusic("a.mid");

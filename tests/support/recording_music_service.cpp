@@ -49,6 +49,15 @@ public:
         Record("ReopenOutput");
         journal()->outputLost = false;
     }
+    // Only let the output sleep: counted, not written down, so that the calls
+    // show what plays. Wake can be told to fail as the others can.
+    void Rest() override { ++journal()->rests; }
+    void Wake() override {
+        ++journal()->wakes;
+        if (journal()->failing.contains("Wake")) {
+            throw MusicService::Error("Wake failed");
+        }
+    }
 };
 
 class RecordingSegmentState : public MusicService::SegmentState, public Recorded {

@@ -23,6 +23,8 @@ public:
         std::set<std::string> refusedPaths;
         std::map<std::string, int> counts;
         bool outputLost = false; // what every device's OutputLost answers
+        int rests = 0;           // how often a device was let rest, and woken
+        int wakes = 0;
 
         // Records the call, then throws MusicService::Error if the operation should fail.
         void Record(const std::string& object, const std::string& operation,
@@ -42,6 +44,8 @@ public:
     void LoseOutput() { journal_->outputLost = true; }
 
     const std::vector<std::string>& Calls() const { return journal_->calls; }
+    int Rests() const { return journal_->rests; }
+    int Wakes() const { return journal_->wakes; }
     // Returns what was recorded since the last call of TakeCalls.
     std::vector<std::string> TakeCalls();
 
