@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ReadMidiInfo beside its baseline (one read() and one memmem() of the same file), in
-# one run: a 64 MiB file whose title is near the end, and a typical 50 KB file.
+# one run: a 64 MiB file whose title lies at the end of the first MiB, as far as the
+# reader looks, and a typical 50 KB file.
 # Prints the medians of the repetitions and the ratios.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +26,7 @@ awk -F, '
             printf "%-22s %9.2f %-2s %12.0f\n", n, time[n], unit[n], rate[n]
         }
         large = rate["ReadMidiInfo/64MiB"] / rate["ReadAndMemmem/64MiB"]
-        printf "64 MiB, title near the end: ReadMidiInfo at %.2f of the baseline (goal: at least 0.80)\n", large
+        printf "64 MiB, title at the end of its first MiB: ReadMidiInfo at %.2f of the baseline (goal: at least 0.80)\n", large
         small = time["ReadMidiInfo/50KB"]
         printf "50 KB file: one call takes %.2f us (goal: under 50 us); the baseline %.2f us\n",
             small, time["ReadAndMemmem/50KB"]

@@ -1,10 +1,13 @@
-// ReadMidiInfo on a large file whose title is near its end and on a typical file,
-// each beside a baseline that reads the same file with one read() and searches it
-// with one memmem() for the title's marker.
+// ReadMidiInfo on a large file whose title lies as far in as the reader looks (the
+// end of its first MiB), and on a typical file, each beside a baseline that reads
+// the same bytes with one read() and searches them with one memmem() for the
+// title's marker.
 
-#include "support/midi_builder.h"
+#include "midi_info/file_bytes.h"
 #include "midi_info/read_midi_info.h"
+#include "support/midi_builder.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +55,7 @@ std::string Performance(std::size_t size, unsigned seed) {
 
 struct Files {
     std::filesystem::path dir;
-    std::string large;   // 64 MiB, one long first track, its name near the end
+    std::string large;   // 64 MiB, one long first track, its name just within the search
     std::string typical; // 50 KB, four tracks, the name first in the first
     std::size_t largeSize = 0;
     std::size_t typicalSize = 0;
@@ -65,10 +68,12 @@ struct Files {
         }
         dir = pattern;
         constexpr std::size_t LargeSize = 64 << 20;
-        const std::string tail = Name("Near the end") + EndOfTrack();
-        const std::string largeBytes = Header(1, 2, 480) +
-                                       Track(Performance(LargeSize - 1024, 1) + tail) +
-                                       Track(EndOfTrack());
+        const std::string name = Name("Near the end");
+        const std::string events = Performance(Module1::TitleSearchBytes - 1024, 1);
+        const std::string largeBytes =
+            Header(1, 2, 480) +
+            Track(events + name + Performance(LargeSize - events.size(), 3) + EndOfTrack()) +
+            Track(EndOfTrack());
         std::string typicalBytes =
             Header(1, 4, 480) + Track(Name("Typical") + Meta(0x51, "\x07\xA1\x20") + EndOfTrack());
         for (unsigned t = 0; t < 3; ++t) {
@@ -98,13 +103,13 @@ const Files& TheFiles() {
     return files;
 }
 
-// What the reader has to do at the least: one read of the whole file into one
-// buffer, then one search for the marker.
+// What the reader has to do at the least: one read of what it searches (the file,
+// up to its first MiB) into one buffer, then one search for the marker.
 const void* ReadAndMemmem(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     ::fstat(fd, &info);
-    const auto size = static_cast<std::size_t>(info.st_size);
+    const auto size = std::min(static_cast<std::size_t>(info.st_size), Module1::TitleSearchBytes);
     const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     if (::read(fd, buffer.get(), size) != static_cast<ssize_t>(size)) {
         std::abort();
@@ -119,14 +124,16 @@ void ReadMidiInfoLarge(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(Module1::ReadMidiInfo(TheFiles().large, "C"));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TheFiles().largeSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(
+        state.iterations() * std::min(TheFiles().largeSize, Module1::TitleSearchBytes)));
 }
 
 void BaselineLarge(benchmark::State& state) {
     for (auto _ : state) {
         ReadAndMemmem(TheFiles().large);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TheFiles().largeSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(
+        state.iterations() * std::min(TheFiles().largeSize, Module1::TitleSearchBytes)));
 }
 
 void ReadMidiInfoTypical(benchmark::State& state) {
