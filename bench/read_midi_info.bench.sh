@@ -30,10 +30,10 @@ awk -F, '
         small = time["ReadMidiInfo/50KB"]
         printf "50 KB file: one call takes %.2f us (goal: under 50 us); the baseline %.2f us\n",
             small, time["ReadAndMemmem/50KB"]
-        printf "@summary\tReadMidiInfo, 64 MiB, title near the end\t%.0f MB/s\t%.0f MB/s (read + memmem)" \
+        printf "@summary\tReadMidiInfo, 64 MiB, title at the end of the first MiB\t%.0f MB/s\t%.0f MB/s (read + memmem)" \
             "\t%.2f\tratio ≥ 0.80\t%s\n", rate["ReadMidiInfo/64MiB"], rate["ReadAndMemmem/64MiB"],
-            large, large >= 0.8 ? "yes" : "no"
+            large, (large >= 0.8 ? "yes" : "no")
         printf "@summary\tReadMidiInfo, 50 KB file\t%.2f us\t%.2f us (read + memmem)\t%.2f" \
             "\t< 50 us\t%s\n", small, time["ReadAndMemmem/50KB"],
-            small / time["ReadAndMemmem/50KB"], small < 50 ? "yes" : "no"
+            small / time["ReadAndMemmem/50KB"], (small < 50 ? "yes" : "no")
     }' "$csv"
