@@ -11,6 +11,12 @@ using Module1::MidiInfo;
 using Module1::ReadMidiInfo;
 namespace fs = std::filesystem;
 
+// GCC 12 at -O3 takes the strings of these tables of cases for uninitialised as
+// it destroys their temporaries: a known false warning.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace {
 
 // The files in the repository, and, when it was there at configure time, the

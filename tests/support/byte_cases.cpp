@@ -43,6 +43,12 @@ std::string TwoHundredBytes() {
 
 } // namespace
 
+// GCC 12 at -O2 and above takes the strings of this long braced list for
+// uninitialised as it destroys its temporaries: a known false warning.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::vector<ByteCase> ByteCases() {
     const std::string long_text = TwoHundredBytes();
     const std::string kana_test = "\x83\x65\x83\x58\x83\x67"s; // テスト in CP932
@@ -143,3 +149,6 @@ std::vector<ByteCase> ByteCases() {
          Format1 + TrackStartWithFiller(2 * SearchBlock + 5) + Track(Name("Second")), Words()},
     };
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
