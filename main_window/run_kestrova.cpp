@@ -6,6 +6,8 @@
 #include "window_icon.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <memory>
 
 int RunKestrova(Dx7DSndSupport& sound, MessageBoxes& messages) {
     SetKestrovaIdentity();
@@ -16,8 +18,11 @@ int RunKestrova(Dx7DSndSupport& sound, MessageBoxes& messages) {
     if (!form.Load()) {
         return form.ExitStatus();
     }
-    const MediaControls mediaControls(form);
     form.show();
+    // Offered to the desktop once the window is up: the session bus is no reason
+    // for the window to wait.
+    std::unique_ptr<MediaControls> mediaControls;
+    QTimer::singleShot(0, &form, [&] { mediaControls = std::make_unique<MediaControls>(form); });
     QApplication::exec();
     return form.ExitStatus();
 }
