@@ -6,20 +6,7 @@
 # to its end. Each time PLAY says so in one error box and the window stays
 # usable; another song put in its place is heard; last, the whole folder goes.
 set -euo pipefail
-kestrova=$(realpath "$1")
-here=$(dirname "$(realpath "$0")")
-examples=$(realpath "$here/../../../examples")
-source "$here/x-session.sh"
-source "$here/program-session.sh"
-source "$here/sink-recording.sh"
-
-program_pid=
-cleanup() {
-    stop_recording
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-    stop_x_server
-}
-trap cleanup EXIT
+source "$(dirname "$(realpath "$0")")/listening-session.sh" "$1"
 
 SECOND_FILE="240 31"
 songs=$x_work/songs

@@ -7,25 +7,15 @@
 # do, over the bus: Play, a lower Volume, Stop and Quit, while the sink's
 # monitor is recorded; then checks what was heard and what the bus reported.
 set -euo pipefail
-kestrova=$(realpath "$1")
-here=$(dirname "$(realpath "$0")")
-examples=$(realpath "$here/../../../examples")
-source "$here/x-session.sh"
-source "$here/program-session.sh"
-source "$here/sink-recording.sh"
+source "$(dirname "$(realpath "$0")")/listening-session.sh" "$1"
 require_tools "the desktop's media controls" dbus-daemon gdbus
 
 bus_pid=
 monitor_pid=
-program_pid=
-cleanup() {
-    stop_recording
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+after_session() {
     [ -n "$monitor_pid" ] && kill "$monitor_pid" 2>/dev/null || true
     [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
-    stop_x_server
 }
-trap cleanup EXIT
 
 start_x_server
 dbus-daemon --session --nofork --print-address >"$x_work/bus" 2>"$x_work/bus.log" &

@@ -5,22 +5,9 @@
 # it cannot open one; once the server is back on the same socket, PLAY is
 # heard again. The program is never restarted.
 set -euo pipefail
-kestrova=$(realpath "$1")
-here=$(dirname "$(realpath "$0")")
-examples=$(realpath "$here/../../../examples")
-source "$here/x-session.sh"
-source "$here/program-session.sh"
-source "$here/sink-recording.sh"
+source "$(dirname "$(realpath "$0")")/listening-session.sh" "$1"
 source "$here/../pulse-server.sh"
-
-program_pid=
-cleanup() {
-    stop_recording
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-    stop_x_server
-    pulse_cleanup
-}
-trap cleanup EXIT
+after_session() { pulse_cleanup; }
 
 # Records the monitor into $1 while PLAY is clicked and for $2 seconds after;
 # sets heard to the milliseconds from the moment the program carried out that

@@ -6,20 +6,7 @@
 # left end, STOP, PLAY again and closes the window, while the sink's monitor
 # is recorded; then checks what was heard and when.
 set -euo pipefail
-kestrova=$(realpath "$1")
-here=$(dirname "$(realpath "$0")")
-examples=$(realpath "$here/../../../examples")
-source "$here/x-session.sh"
-source "$here/program-session.sh"
-source "$here/sink-recording.sh"
-
-program_pid=
-cleanup() {
-    stop_recording
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-    stop_x_server
-}
-trap cleanup EXIT
+source "$(dirname "$(realpath "$0")")/listening-session.sh" "$1"
 
 # Where the bar's thumb and the title are at 96 DPI (twips / 15), relative to the window.
 VOLUME_THUMB_Y=256
