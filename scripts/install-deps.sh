@@ -132,8 +132,21 @@ else
   done
 fi
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+fluidsynth_was_there=no
+installed fluidsynth && fluidsynth_was_there=yes
+
 if [ ${#installable[@]} -gt 0 ]; then
   apt install "${apt_options[@]}" "${installable[@]}"
+fi
+
+# Debian's fluidsynth package also starts a synthesizer for every user at login.
+# The benchmarks want its command-line player only: a service this run enabled
+# is disabled again, so that the desktop keeps the sound stack it had.
+if [ "$fluidsynth_was_there" = no ] && installed fluidsynth &&
+  [ -e /etc/systemd/user/default.target.wants/fluidsynth.service ] && command -v systemctl >/dev/null; then
+  "${as_root[@]}" systemctl --global disable fluidsynth.service &&
+    echo "Disabled fluidsynth's login service, which its package enables for every user."
 fi
 for entry in "${skipped[@]}"; do
   echo "Not installed: ${entry%%|*}, because apt would remove ${entry#*|}to make room for it." \
