@@ -3,12 +3,17 @@
 # program beside an empty Qt window of the same size (bench/bare_window.cpp),
 # taken in turn on a private X server and PulseAudio server. bench/time-to-map.py
 # says why a MapNotify watcher times "mapped". Goal: ratio at most 1.3.
+#
+# Two more windows, in the same rounds, show where the difference goes: the empty
+# window with one line of text in it (the fonts any window with words pays for),
+# and the empty window loading the synthesizer's libraries at start, as the
+# program must to open its output before its window shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/bench-lib.sh
 source tests/e2e/pulse-server.sh
 source tests/e2e/window/x-session.sh
-build_release kestrova bare_window
+build_release kestrova bare_window bare_window_synth_libs
 
 trap 'stop_x_server; pulse_cleanup' EXIT
 pulse_setup
@@ -16,20 +21,31 @@ start_pulse_server
 start_x_server
 
 times=$raw/startup.times
-# The same platform plugin for both, whatever the caller's environment says.
+# The same platform plugin for all, whatever the caller's environment says.
 QT_QPA_PLATFORM=xcb python3 bench/time-to-map.py "${RUNS:-15}" examples \
-    "kestrova=$release/kestrova" "bare=$release/bench/bare_window 403 273" >"$times"
-awk '$1 == "kestrova" { print $2 }' "$times" >"$raw/startup.kestrova"
-awk '$1 == "bare" { print $2 }' "$times" >"$raw/startup.bare"
+    "kestrova=$release/kestrova" "bare=$release/bench/bare_window 403 273" \
+    "text=$release/bench/bare_window 403 273 twinkle.mid" \
+    "libs=$release/bench/bare_window_synth_libs 403 273" >"$times"
+for name in kestrova bare text libs; do
+    awk -v name=$name '$1 == name { print $2 }' "$times" >"$raw/startup.$name"
+done
 sizes=$(awk '{ print $3 }' "$times" | sort -u | tr '\n' ' ')
 [ "$sizes" = "403x273 " ] || echo "note: the windows were not all 403x273: $sizes"
 
 ours=$(median "$raw/startup.kestrova")
 bare=$(median "$raw/startup.bare")
 echo "process start to window mapped, $(wc -l <"$raw/startup.bare") runs each, median (min..max):"
-echo "  kestrova      $(figure "$raw/startup.kestrova" ms)"
-echo "  empty window  $(figure "$raw/startup.bare" ms)"
+echo "  kestrova                                         $(figure "$raw/startup.kestrova" ms)"
+echo "  empty window                                     $(figure "$raw/startup.bare" ms)"
+echo "  empty window with one line of text               $(figure "$raw/startup.text" ms)"
+echo "  empty window loading the synthesizer's libraries $(figure "$raw/startup.libs" ms)"
 r=$(ratio "$ours" "$bare")
 echo "  ratio $r (goal: at most 1.3)"
 summary "start-up to window mapped" "$(figure "$raw/startup.kestrova" ms)" \
     "$(figure "$raw/startup.bare" ms) (empty Qt window)" "$r" "ratio ≤ 1.3" "$(at_most "$r" 1.3)"
+summary "start-up to window mapped, against a window with text" "$(figure "$raw/startup.kestrova" ms)" \
+    "$(figure "$raw/startup.text" ms) (empty Qt window, one label)" \
+    "$(ratio "$ours" "$(median "$raw/startup.text")")" "—" "—"
+summary "start-up of an empty window loading the synthesizer's libraries" \
+    "$(figure "$raw/startup.libs" ms)" "$(figure "$raw/startup.bare" ms) (empty Qt window)" \
+    "$(ratio "$(median "$raw/startup.libs")" "$bare")" "—" "—"
