@@ -213,11 +213,12 @@ int FluidPerformance::PinPresets(const std::vector<Preset>& presets) {
         throw MusicService::Error("the performance is not initialised");
     const int index = ChooseEngineFor(presets);
     Engine& engine = *engines_[index];
+    const bool onAir = index == onAir_;
     const std::lock_guard pinning(engine.pinning);
     roles.unlock();
     // Only an offline render reads into the engine on air: it renders at its
     // caller's pace, and what the last song kept makes room first.
-    if (index == onAir_ && !engine.book.Holds(presets) && engine.book.FreeRetained())
+    if (onAir && !engine.book.Holds(presets) && engine.book.FreeRetained())
         ReturnFreedMemory();
     engine.book.Request(presets);
     return index;

@@ -71,9 +71,7 @@ bool LiveSoundDevice::OutputLost() {
 void LiveSoundDevice::ReopenOutput() {
     // The old driver's thread has ended or ends now: none of its renders
     // overlaps the new driver's.
-    driver_.reset();
-    settings_.reset();
-    sdl_.Quit();
+    Close();
     Open();
     resting_ = false;
 }
@@ -81,9 +79,7 @@ void LiveSoundDevice::ReopenOutput() {
 void LiveSoundDevice::Rest() {
     if (resting_)
         return;
-    driver_.reset();
-    settings_.reset();
-    sdl_.Quit();
+    Close();
     resting_ = true;
 }
 
@@ -92,6 +88,12 @@ void LiveSoundDevice::Wake() {
         return;
     Open();
     resting_ = false;
+}
+
+void LiveSoundDevice::Close() {
+    driver_.reset();
+    settings_.reset();
+    sdl_.Quit();
 }
 
 void LiveSoundDevice::Open() {

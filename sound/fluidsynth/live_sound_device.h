@@ -39,6 +39,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void Open();
+    void Close();
     static int Callback(void* data, int frames, int effectCount, float* effects[], int outCount,
                         float* out[]) noexcept;
 
