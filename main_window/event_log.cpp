@@ -27,7 +27,9 @@ void AppendUserAction(const char* path, std::string_view action) noexcept {
     }
     // One write of the whole line to a file opened for appending: a reader
     // never sees half a line, and lines from other writers do not interleave.
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Never blocking: a FIFO with no reader fails to open rather than holding
+    // up the handler until one comes.
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         return;
     }

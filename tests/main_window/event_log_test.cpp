@@ -1,7 +1,9 @@
 #include "window_fixture.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <ctime>
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,6 +55,7 @@ private slots:
         QTest::newRow("an empty variable") << "" << false;
         QTest::newRow("a file") << "log" << true;
         QTest::newRow("a file in a folder that is not there") << "missing/log" << false;
+        QTest::newRow("a FIFO no one reads") << "fifo" << false;
     }
 
     // PLAY, a volume change and STOP each add one line, stamped on the
@@ -63,6 +66,14 @@ private slots:
         QFETCH(bool, logged);
         const QString path = setting.isEmpty() ? QString() : logs.filePath(setting);
         const QByteArray value = QFile::encodeName(path);
+        if (setting == "fifo") {
+            QCOMPARE(::mkfifo(value.constData(), 0600), 0);
+        }
+        const auto removeFifo = qScopeGuard([&] {
+            if (setting == "fifo") {
+                QFile::remove(path);
+            }
+        });
         const EventLogVariable variable(setting.isNull() ? nullptr : &value);
         LoadedWindow window(songs.path());
         QVERIFY(window.loaded);
@@ -79,7 +90,7 @@ private slots:
 
         QFile log(path);
         if (!logged) {
-            QVERIFY(path.isEmpty() || !log.exists());
+            QVERIFY(path.isEmpty() || !log.exists() || setting == "fifo");
             return;
         }
         QVERIFY(log.open(QIODevice::ReadOnly));
