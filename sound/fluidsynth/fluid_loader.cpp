@@ -19,7 +19,7 @@ std::string FluidLoader::FullPath(const std::string& path) const {
     return path;
 }
 
-std::shared_ptr<FluidSegment> FluidLoader::Read(const std::string& fullPath) {
+std::shared_ptr<FluidSegment> FluidLoader::ReadSegment(const std::string& fullPath) {
     try {
         return std::make_shared<FluidSegment>(
             std::make_shared<const Smf::Song>(Smf::ReadSongFile(fullPath)));
@@ -34,7 +34,7 @@ std::shared_ptr<MusicService::Segment> FluidLoader::LoadSegment(const std::strin
     const std::string fullPath = FullPath(path);
     if (auto prefetched = prefetcher_.Take(fullPath))
         return prefetched;
-    return Read(fullPath);
+    return ReadSegment(fullPath);
 }
 
 void FluidLoader::Prefetch(const std::string& path,

@@ -10,18 +10,26 @@ namespace FluidSynthService {
 // Reads MIDI files into segments with the project's own reader.
 class FluidLoader : public MusicService::Loader {
 public:
+    // Tests hand in a thread starter that fails.
+    explicit FluidLoader(
+        SongPrefetcher::StartThread startThread = SongPrefetcher::StartDetachedThread)
+        : prefetcher_(&FluidLoader::ReadSegment, std::move(startThread)) {}
+
     void SetSearchDirectory(const std::string& directory) override;
     // Throws MusicService::Error with the reader's reason for a file that cannot be played.
     std::shared_ptr<MusicService::Segment> LoadSegment(const std::string& path) override;
     void Prefetch(const std::string& path,
                   const std::shared_ptr<MusicService::Performance>& performance) override;
 
+    // The file at fullPath as a segment; throws MusicService::Error with the
+    // reader's reason for a file that cannot be played.
+    static std::shared_ptr<FluidSegment> ReadSegment(const std::string& fullPath);
+
 private:
     std::string FullPath(const std::string& path) const;
-    static std::shared_ptr<FluidSegment> Read(const std::string& fullPath);
 
     std::string directory_;
-    SongPrefetcher prefetcher_{&FluidLoader::Read};
+    SongPrefetcher prefetcher_;
 };
 
 } // namespace FluidSynthService

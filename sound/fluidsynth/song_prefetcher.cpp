@@ -3,7 +3,10 @@
 #include "fluid_performance.h"
 #include "fluid_segment.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 namespace FluidSynthService {
 
@@ -22,79 +25,129 @@ std::optional<SongPrefetcher::FileStamp> SongPrefetcher::StampOf(const std::stri
     return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
+struct SongPrefetcher::Ready {
+    std::string path;
+    std::optional<FileStamp> stamp;
+    std::shared_ptr<FluidSegment> segment;
+};
+
+// What the reading threads and the prefetcher share; each thread holds a
+// reference, so that a read that hangs outlives the prefetcher harmlessly.
+struct SongPrefetcher::Shared {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::uint64_t latest = 0;   // under lock: the number of the newest choice
+    std::string latestPath;     // under lock: its file, "" once nothing is read ahead
+    bool latestDone = true;     // under lock: its read has ended
+    std::optional<Ready> ready; // under lock: what the newest finished read gave
+    bool closed = false;        // under lock: the prefetcher is gone
+
+    // One download at a time, since they all read instruments into the same
+    // spare synthesizer; a song no longer wanted lets go of its instruments
+    // before the next one reads.
+    std::mutex downloading;
+};
+
+void SongPrefetcher::StartDetachedThread(std::function<void()> work) {
+    std::thread(std::move(work)).detach();
+}
+
+SongPrefetcher::SongPrefetcher(Read read, StartThread startThread,
+                               std::chrono::milliseconds readPatience)
+    : read_(std::move(read)), startThread_(std::move(startThread)), readPatience_(readPatience),
+      shared_(std::make_shared<Shared>()) {}
+
 SongPrefetcher::~SongPrefetcher() {
+    std::optional<Ready> ready;
     {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
+        const std::lock_guard lock(shared_->lock);
+        shared_->closed = true;
+        ready = std::exchange(shared_->ready, std::nullopt);
     }
-    changed_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
+    shared_->changed.notify_all();
 }
 
 void SongPrefetcher::Prefetch(const std::string& path,
                               const std::shared_ptr<FluidPerformance>& performance) {
+    std::uint64_t number = 0;
+    std::optional<Ready> previous;
     {
-        const std::lock_guard lock(mutex_);
-        next_ = Job{path, performance};
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { Run(); });
+        const std::lock_guard lock(shared_->lock);
+        number = ++shared_->latest;
+        shared_->latestPath = path;
+        shared_->latestDone = false;
+        previous = std::exchange(shared_->ready, std::nullopt);
     }
-    changed_.notify_all();
-}
-
-bool SongPrefetcher::Busy(const std::string& path) const {
-    return reading_ == path || (next_ && next_->path == path);
+    auto run = [shared = shared_, read = read_, number, path,
+                weakPerformance = std::weak_ptr(performance),
+                previous = std::make_shared<std::optional<Ready>>(std::move(previous))]() mutable {
+        auto isLatest = [&] {
+            const std::lock_guard lock(shared->lock);
+            return number == shared->latest && !shared->closed;
+        };
+        Ready ready{path, StampOf(path), nullptr};
+        std::shared_ptr<FluidSegment> segment;
+        try {
+            segment = read(path);
+        } catch (const std::exception&) {
+            // A song that cannot be read now is read again, and refused, by PLAY.
+        }
+        {
+            const std::lock_guard downloading(shared->downloading);
+            // The song chosen before lets go of its instruments here, off the event thread.
+            previous->reset();
+            auto performance = weakPerformance.lock();
+            if (segment && performance && isLatest()) {
+                try {
+                    segment->Download(performance);
+                    ready.segment = std::move(segment);
+                } catch (const std::exception&) {
+                }
+            }
+            segment.reset();
+        }
+        std::unique_lock lock(shared->lock);
+        if (number == shared->latest && !shared->closed) {
+            shared->ready = std::move(ready);
+            shared->latestDone = true;
+            lock.unlock();
+            shared->changed.notify_all();
+            return;
+        }
+        lock.unlock();
+        // Chosen over since: what was read goes, under the download lock for
+        // the same reason as above.
+        const std::lock_guard downloading(shared->downloading);
+        ready.segment.reset();
+    };
+    try {
+        startThread_(std::move(run));
+    } catch (const std::exception&) {
+        // No thread to spare: nothing is read ahead, and PLAY reads the file itself.
+        const std::lock_guard lock(shared_->lock);
+        if (shared_->latest == number) {
+            shared_->latestPath.clear();
+            shared_->latestDone = true;
+        }
+    }
 }
 
 std::shared_ptr<FluidSegment> SongPrefetcher::Take(const std::string& path) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !Busy(path); });
-    if (!ready_ || ready_->path != path)
+    std::unique_lock lock(shared_->lock);
+    const bool ended = shared_->changed.wait_for(
+        lock, readPatience_, [&] { return shared_->latestDone || shared_->latestPath != path; });
+    if (!ended)
+        throw MusicService::Error("reading " + path + " did not end within " +
+                                  std::to_string(readPatience_.count()) + " ms");
+    if (!shared_->ready || shared_->ready->path != path)
         return nullptr;
-    Ready ready = std::move(*ready_);
-    ready_.reset();
+    Ready ready = std::move(*shared_->ready);
+    shared_->ready.reset();
     lock.unlock();
     // The stamp was taken before the file was read: a file written meanwhile differs.
     if (!ready.segment || !ready.stamp || ready.stamp != StampOf(path))
         return nullptr;
     return std::move(ready.segment);
-}
-
-void SongPrefetcher::Run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || next_; });
-        if (stopping_)
-            return;
-        Job job = std::move(*next_);
-        next_.reset();
-        std::optional<Ready> previous = std::exchange(ready_, std::nullopt);
-        reading_ = job.path;
-        lock.unlock();
-        // The song chosen before lets go of its instruments here, off the event thread.
-        previous.reset();
-        Ready ready{job.path, StampOf(job.path), nullptr};
-        try {
-            auto segment = read_(job.path);
-            if (auto performance = job.performance.lock()) {
-                segment->Download(performance);
-                ready.segment = std::move(segment);
-            }
-        } catch (const std::exception&) {
-            // A song that cannot be read now is read again, and refused, by PLAY.
-        }
-        lock.lock();
-        reading_.clear();
-        if (!next_ && !stopping_) {
-            ready_ = std::move(ready);
-        } else {
-            lock.unlock();
-            ready.segment.reset();
-            lock.lock();
-        }
-        changed_.notify_all();
-    }
 }
 
 } // namespace FluidSynthService

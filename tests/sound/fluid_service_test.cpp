@@ -466,18 +466,6 @@ TEST_F(FluidService, ReadingOneSongsInstrumentsNeverHoldsUpAnotherThatPlays) {
     service.sound.UnloadMusic(playing);
 }
 
-// The music system's own objects, set up as the sound module sets them up.
-struct FluidParts {
-    FluidParts() {
-        performance->InitPerformance(root->CreateSoundDevice(""), 0);
-        loader = std::dynamic_pointer_cast<FluidSynthService::FluidLoader>(root->CreateLoader());
-    }
-    std::shared_ptr<FluidSynthService::OfflineRoot> root = FluidSynthService::CreateOfflineRoot("");
-    std::shared_ptr<FluidSynthService::FluidPerformance> performance =
-        std::dynamic_pointer_cast<FluidSynthService::FluidPerformance>(root->CreatePerformance());
-    std::shared_ptr<FluidSynthService::FluidLoader> loader;
-};
-
 int EngineOf(const std::shared_ptr<MusicService::Segment>& segment,
              const FluidSynthService::FluidPerformance& performance) {
     return std::dynamic_pointer_cast<FluidSynthService::FluidSegment>(segment)->EngineIn(

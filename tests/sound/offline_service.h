@@ -4,6 +4,8 @@
 
 #include "smf_builder.h"
 #include "sound/dx7_dsnd_support.h"
+#include "sound/fluidsynth/fluid_loader.h"
+#include "sound/fluidsynth/fluid_performance.h"
 #include "sound/fluidsynth/fluid_root.h"
 #include "sound/fluidsynth/offline_sound_device.h"
 #include "sound/smf/smf_song.h"
@@ -29,6 +31,22 @@ struct OfflineService {
     std::shared_ptr<FluidSynthService::OfflineRoot> root;
     RecordingMessageBoxes boxes;
     Dx7DSndSupport sound{[this] { return root; }, boxes};
+};
+
+// The music system's own objects, set up as the sound module sets them up.
+struct FluidParts {
+    FluidParts() {
+        performance->InitPerformance(root->CreateSoundDevice(""), 0);
+        loader = std::dynamic_pointer_cast<FluidSynthService::FluidLoader>(root->CreateLoader());
+    }
+    std::vector<float> Render(double seconds) {
+        return root->Device()->Render(static_cast<int>(std::lround(seconds * Smf::SampleRate)));
+    }
+
+    std::shared_ptr<FluidSynthService::OfflineRoot> root = FluidSynthService::CreateOfflineRoot("");
+    std::shared_ptr<FluidSynthService::FluidPerformance> performance =
+        std::dynamic_pointer_cast<FluidSynthService::FluidPerformance>(root->CreatePerformance());
+    std::shared_ptr<FluidSynthService::FluidLoader> loader;
 };
 
 // A folder of MIDI files for one test, removed afterwards.
