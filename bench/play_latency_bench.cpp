@@ -64,13 +64,6 @@ double Milliseconds(Clock::duration d) {
     std::exit(1);
 }
 
-class StandardErrorBoxes : public MessageBoxes {
-public:
-    void ShowMessage(MessageIcon, const std::string& caption, const std::string& text) override {
-        std::cerr << caption << ": " << text << "\n";
-    }
-};
-
 struct Spread {
     double median = 0;
     double min = 0;
@@ -216,7 +209,7 @@ void Measure(const SongFile& song, const std::string& soundFont, int repetitions
     for (int i = 0; i < repetitions; ++i) {
         {
             // The program starting, a person choosing the file, PLAY; then STOP and PLAY again.
-            StandardErrorBoxes boxes;
+            StandardErrorMessages boxes("play_latency_bench");
             Dx7DSndSupport sound([] { return FluidSynthService::CreateLiveRoot(); }, boxes);
             if (!sound.InitDirectSound(1, 2) || !sound.InitDirectMusic())
                 Fail("the music system cannot be set up");

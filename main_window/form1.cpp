@@ -57,12 +57,22 @@ Form1::Form1(Dx7DSndSupport& sound, MessageBoxes& messages, QWidget* parent)
     setPalette(WithReadableDisabledText(palette()));
     CreateControls();
     ConnectHandlers();
+    // Heard on the set-up's own thread; handled on this one, unless the
+    // window has gone by then.
+    sound_.SetSetUpListener([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { Guarded(&Form1::DirectMusic_SetUpEnded); }, Qt::QueuedConnection);
+    });
 
     // The lists open on the directory the program was started in.
     const QByteArray here = CurrentFolder();
     Drive1->ShowDriveOf(here);
     Dir1->SetPath(here);
     File1->setFocus();
+}
+
+Form1::~Form1() {
+    sound_.SetSetUpListener(nullptr);
 }
 
 void Form1::CreateControls() {
@@ -131,12 +141,30 @@ void Form1::CreateControls() {
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(OutputCheckMilliseconds);
 
-    Titles = new TitleReader([this](const QString& title) { Label1->setText(title); }, this);
+    Titles = new TitleReader([this](const QString& title) { ShowTitle(title); }, this);
     Titles->setObjectName("Titles");
 }
 
+// The music system's set-up failing after the window showed ends the program
+// as it would have at start, whichever handler finds out.
 void Form1::Guarded(void (Form1::*handler)()) {
-    RunGuarded([this, handler] { (this->*handler)(); }, messages_);
+    if (unloaded_) {
+        return;
+    }
+    bool setUpFailed = false;
+    RunGuarded(
+        [&] {
+            try {
+                (this->*handler)();
+            } catch (const MusicService::SetUpError&) {
+                setUpFailed = true;
+            }
+        },
+        messages_);
+    if (setUpFailed) {
+        RestoreDefaultPointer();
+        Guarded(&Form1::DirectMusic_SetUpEnded);
+    }
 }
 
 void Form1::ConnectHandlers() {
@@ -205,6 +233,16 @@ void Form1::Form_Load() {
     }
 }
 
+// The same end as a music system that cannot be set up at start.
+void Form1::DirectMusic_SetUpEnded() {
+    if (sound_.CheckDirectMusic()) {
+        return;
+    }
+    Timer1->stop();
+    messages_.ShowMessage(MessageIcon::Critical, ErrorCaption, DirectMusicCannotBeUsed);
+    Unload(1);
+}
+
 void Form1::Form_Unload() {
     sound_.UnloadMusic(Song);
     sound_.ReleaseDirectMusic();
@@ -239,7 +277,8 @@ void Form1::Command1_Click() {
     Song = sound_.LoadMusic(CurrentFile.toStdString());
     if (Song.IsEmpty()) {
         QApplication::restoreOverrideCursor();
-        messages_.ShowMessage(MessageIcon::Critical, ErrorCaption, SegmentCannotBeMade);
+        messages_.ShowMessage(MessageIcon::Critical, ErrorCaption, SegmentCannotBeMade,
+                              sound_.LoadFailure());
         return;
     }
     sound_.PlayMusic(Song, RepeatUntilStopped);
@@ -286,6 +325,11 @@ void Form1::HScroll1_Change() {
 
 void Form1::HScroll1_Scroll() {
     SendVolume();
+}
+
+void Form1::ShowTitle(const QString& title) {
+    Label1->setText(title);
+    emit StateChanged();
 }
 
 void Form1::SendVolume() {

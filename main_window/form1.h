@@ -26,6 +26,7 @@ class Form1 : public QWidget {
     Q_OBJECT
 public:
     Form1(Dx7DSndSupport& sound, MessageBoxes& messages, QWidget* parent = nullptr);
+    ~Form1() override;
 
     // Raises the load event. False when the audio could not be set up: the
     // window has then unloaded and must not be shown.
@@ -49,7 +50,8 @@ public:
     void ClickStop();
 
 signals:
-    // After any control event that may have changed what the above read.
+    // Whenever what the above read may have changed, whoever changed it: a
+    // handler, the output's watchdog, a title read late.
     void StateChanged();
 
 public slots:
@@ -63,10 +65,13 @@ public slots:
     void HScroll1_Change();
     void HScroll1_Scroll();
     void Timer1_Timer();
+    // The music system's set-up, which went on after the window showed, has ended.
+    void DirectMusic_SetUpEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
@@ -75,6 +80,7 @@ private:
     void Guarded(void (Form1::*handler)());
     void Unload(int exitStatus);
     void SendVolume();
+    void ShowTitle(const QString& title);
 
     Dx7DSndSupport& sound_;
     MessageBoxes& messages_;

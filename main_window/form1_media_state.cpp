@@ -1,18 +1,27 @@
 #include "form1.h"
 #include "main_window/lists/file_list_box.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 
-// Connected after the handlers, so that whoever listens sees the state the
-// handler left behind. A notice that changes nothing is harmless: listeners
-// compare against what they last saw.
+// Told where the state itself changes, not where a person acts, so that a
+// change nobody clicked for is told too: PLAY's button changes with the
+// playing state whoever starts or stops the song (a click, the bus, the
+// output's watchdog), the title with every title shown (ShowTitle, also for a
+// title read late), the bar with every value. A notice that changes nothing
+// is harmless: listeners compare against what they last saw.
 void Form1::ConnectStateChanged() {
-    connect(File1, &FileListBox::Click, this, &Form1::StateChanged);
-    connect(Command1, &QPushButton::clicked, this, &Form1::StateChanged);
-    connect(Command2, &QPushButton::clicked, this, &Form1::StateChanged);
+    Command1->installEventFilter(this);
     connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::StateChanged);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Command1 && event->type() == QEvent::EnabledChange) {
+        emit StateChanged();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // PLAY is disabled exactly while a song plays: it is turned off only once the

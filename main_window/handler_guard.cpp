@@ -1,28 +1,30 @@
 #include "handler_guard.h"
 
+#include "sound/dx7_dsnd_support.h"
+
 #include <QApplication>
 #include <exception>
 
-namespace {
-
-void RestorePointer() {
+void RestoreDefaultPointer() {
     while (QApplication::overrideCursor() != nullptr) {
         QApplication::restoreOverrideCursor();
     }
 }
 
-} // namespace
-
 bool RunGuarded(const std::function<void()>& handler, MessageBoxes& messages) {
     try {
         handler();
         return true;
+    } catch (const SoundFailure& failure) {
+        RestoreDefaultPointer();
+        messages.ShowMessage(MessageIcon::Critical, ErrorCaption, failure.Message(),
+                             failure.what());
     } catch (const std::exception& error) {
-        RestorePointer();
-        messages.ShowMessage(MessageIcon::Critical, ErrorCaption, error.what());
+        RestoreDefaultPointer();
+        messages.ShowMessage(MessageIcon::Critical, ErrorCaption, UnexpectedError, error.what());
     } catch (...) {
-        RestorePointer();
-        messages.ShowMessage(MessageIcon::Critical, ErrorCaption, "unknown error");
+        RestoreDefaultPointer();
+        messages.ShowMessage(MessageIcon::Critical, ErrorCaption, UnexpectedError, "unknown error");
     }
     return false;
 }

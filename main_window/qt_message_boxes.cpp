@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <iostream>
 
 namespace {
 
@@ -20,10 +21,14 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
 } // namespace
 
 void QtMessageBoxes::ShowMessage(MessageIcon icon, const std::string& caption,
-                                 const std::string& text) {
+                                 const std::string& text, const std::string& details) {
+    if (!details.empty()) {
+        std::cerr << "kestrova: " << details << std::endl;
+    }
     QMessageBox box(ToQt(icon), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    box.setDetailedText(QString::fromStdString(details));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -43,8 +43,9 @@ bool Dx7DSndSupport::InitDirectSound(MusicService::WindowHandle hWnd, const std:
         // chosen, so that a program with nothing to play keeps no stream running.
         SoundDevice->Rest();
         return true;
-    } catch (const std::exception&) {
-        messages_.ShowMessage(MessageIcon::Warning, ProgramTitle, DirectSoundUnavailable);
+    } catch (const std::exception& error) {
+        messages_.ShowMessage(MessageIcon::Warning, ProgramTitle, DirectSoundUnavailable,
+                              error.what());
         ReleaseDirectSound();
         return false;
     }
@@ -69,9 +70,11 @@ bool Dx7DSndSupport::InitDirectMusic() {
         Performance->SetPort(-1, 80);
         Loader = DxRoot->CreateLoader();
         Loader->SetSearchDirectory(std::filesystem::current_path().string());
+        ListenToSetUp();
         return true;
-    } catch (const std::exception&) {
-        messages_.ShowMessage(MessageIcon::Warning, ProgramTitle, DirectMusicUnavailable);
+    } catch (const std::exception& error) {
+        messages_.ShowMessage(MessageIcon::Warning, ProgramTitle, DirectMusicUnavailable,
+                              error.what());
         // Not trapped again: a failure here reaches our caller.
         ReleaseDirectMusic();
         return false;
@@ -79,6 +82,7 @@ bool Dx7DSndSupport::InitDirectMusic() {
 }
 
 void Dx7DSndSupport::ReleaseDirectMusic() {
+    ForgetSetUp();
     // The references go even when stopping or closing down throws, so that a
     // failed release never leaves a half-closed performance behind.
     struct DropReferences {
@@ -94,6 +98,49 @@ void Dx7DSndSupport::ReleaseDirectMusic() {
     }
 }
 
+void Dx7DSndSupport::ListenToSetUp() {
+    const std::uint64_t performance = ForgetSetUp();
+    Performance->WhenSetUp(
+        [setUp = std::weak_ptr(setUp_), performance](const std::string& failure) {
+            auto shared = setUp.lock();
+            if (!shared)
+                return;
+            const std::lock_guard lock(shared->lock);
+            if (shared->performance != performance)
+                return;
+            if (!failure.empty())
+                shared->failure = failure;
+            if (shared->listener)
+                shared->listener();
+        });
+}
+
+// What a released performance says of its set-up is void. Returns the number
+// of the performance to come.
+std::uint64_t Dx7DSndSupport::ForgetSetUp() {
+    const std::lock_guard lock(setUp_->lock);
+    setUp_->failure.reset();
+    return ++setUp_->performance;
+}
+
+void Dx7DSndSupport::SetSetUpListener(std::function<void()> ended) {
+    const std::lock_guard lock(setUp_->lock);
+    setUp_->listener = std::move(ended);
+}
+
+bool Dx7DSndSupport::CheckDirectMusic() {
+    std::optional<std::string> failure;
+    {
+        const std::lock_guard lock(setUp_->lock);
+        failure = std::exchange(setUp_->failure, std::nullopt);
+    }
+    if (!failure)
+        return true;
+    messages_.ShowMessage(MessageIcon::Warning, ProgramTitle, DirectMusicUnavailable, *failure);
+    ReleaseDirectMusic();
+    return false;
+}
+
 const std::shared_ptr<MusicService::Performance>& Dx7DSndSupport::RequirePerformance() const {
     if (!Performance) {
         throw MusicService::Error("the music system is not set up");
@@ -103,15 +150,18 @@ const std::shared_ptr<MusicService::Performance>& Dx7DSndSupport::RequirePerform
 
 SongHandle Dx7DSndSupport::LoadMusic(const std::string& path) {
     std::shared_ptr<MusicService::Segment> segment;
+    loadFailure_.clear();
     try {
         if (!Loader) {
             throw MusicService::Error("the music system is not set up");
         }
         segment = Loader->LoadSegment(path);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        loadFailure_ = error.what();
         return {};
     }
     if (!segment) {
+        loadFailure_ = "the loader gave no segment for " + path;
         return {};
     }
     segment->SetStandardMidiFile();
@@ -169,8 +219,9 @@ void Dx7DSndSupport::WakeOutput() {
         if (OutputLost()) {
             SoundDevice->ReopenOutput();
         }
+        SoundDevice->AwaitOutput(MusicService::OutputPatience);
     } catch (const std::exception& error) {
-        throw MusicService::Error(std::string(SoundOutputCannotBeOpened) + "\n" + error.what());
+        throw SoundFailure(SoundOutputCannotBeOpened, error.what());
     }
 }
 

@@ -7,7 +7,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+
+// A failure of the music system that the user is told of in their own words:
+// Message() is the text of the box, what() the technical cause for its details.
+class SoundFailure : public MusicService::Error {
+public:
+    SoundFailure(std::string message, const std::string& cause)
+        : MusicService::Error(cause), message_(std::move(message)) {}
+    const std::string& Message() const { return message_; }
+
+private:
+    std::string message_;
+};
 
 // Owns the music system's objects for the whole run and turns one MIDI file at
 // a time into a song. Set-up failures are caught here and reported to the user;
@@ -17,7 +31,13 @@
 // The output can go while the program runs (a sound server restarts, a device
 // is unplugged). The window asks OutputLost while a song plays, and PlayMusic
 // opens a lost output afresh before it plays. While nothing plays the output
-// rests, closed: from set-up and STOP until a file is chosen or PLAY.
+// rests, closed: from set-up and STOP until a file is chosen or PLAY. Opening
+// and closing it never hold up the caller, but for PlayMusic, which waits for
+// the output at most MusicService::OutputPatience.
+//
+// The music system may go on setting itself up after InitDirectMusic has
+// returned (reading the SoundFont's instruments): the window hears when that
+// has ended, and CheckDirectMusic then tells it how it went.
 class Dx7DSndSupport {
 public:
     using RootFactory = std::function<std::shared_ptr<MusicService::Root>()>;
@@ -33,15 +53,25 @@ public:
     void ReleaseDirectSound();
     bool InitDirectMusic();
     void ReleaseDirectMusic();
+    // Called once, from any thread, when a set-up that went on after
+    // InitDirectMusic returned has ended; nullptr stops the calls. Never called
+    // after this returns with nullptr.
+    void SetSetUpListener(std::function<void()> ended);
+    // False, after the warning a failed InitDirectMusic gives, when the set-up
+    // that went on has failed: the music system is released. True while it goes
+    // on or once it has succeeded.
+    bool CheckDirectMusic();
 
     SongHandle LoadMusic(const std::string& path);
+    // Why the last LoadMusic gave an empty handle, in English.
+    const std::string& LoadFailure() const { return loadFailure_; }
     // Reads the song at path and its instruments ahead of PLAY, off the caller's
     // thread, for the LoadMusic of the same file that follows. Only a hint:
     // whatever fails here fails again, and is reported, there.
     void PrepareMusic(const std::string& path);
     bool UnloadMusic(SongHandle& song);
-    // Throws MusicService::Error with SoundOutputCannotBeOpened when the output
-    // was lost and none can be opened now.
+    // Throws SoundFailure with SoundOutputCannotBeOpened when no output could be
+    // opened, or none was open within MusicService::OutputPatience.
     bool PlayMusic(SongHandle& song, const std::int32_t& repeats);
     bool StopMusic(SongHandle& song);
     bool SetMusicVolume(std::int32_t volume);
@@ -56,12 +86,25 @@ public:
 
 private:
     void CreateRootIfNone();
+    void ListenToSetUp();
+    std::uint64_t ForgetSetUp();
     const std::shared_ptr<MusicService::Performance>& RequirePerformance() const;
     // Opens a resting or lost output for PLAY.
     void WakeOutput();
 
     RootFactory rootFactory_;
     MessageBoxes& messages_;
+    std::string loadFailure_;
+
+    // What the performance's set-up thread tells; Shared so that a performance
+    // released while it is busy reaches nothing.
+    struct SetUp {
+        std::mutex lock;
+        std::function<void()> listener;     // under lock
+        std::optional<std::string> failure; // under lock: why the set-up failed
+        std::uint64_t performance = 0;      // under lock: the number of the one listened to
+    };
+    std::shared_ptr<SetUp> setUp_ = std::make_shared<SetUp>();
 
     std::shared_ptr<MusicService::Root> DxRoot;
     std::shared_ptr<MusicService::SoundDevice> SoundDevice;

@@ -9,7 +9,25 @@ enum class MessageIcon { None, Warning, Critical };
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
-    // Returns once the user has dismissed the box. Texts are UTF-8.
-    virtual void ShowMessage(MessageIcon icon, const std::string& caption,
-                             const std::string& text) = 0;
+    // Returns once the user has dismissed the box. Texts are UTF-8: the text in
+    // the user's words, and the details, the technical cause in English for
+    // whoever asks, or "" when there is none.
+    virtual void ShowMessage(MessageIcon icon, const std::string& caption, const std::string& text,
+                             const std::string& details) = 0;
+    void ShowMessage(MessageIcon icon, const std::string& caption, const std::string& text) {
+        ShowMessage(icon, caption, text, {});
+    }
+};
+
+// For the programs that have no window: each message one line on standard
+// error, "PROGRAM: caption: text", its details after it in parentheses.
+class StandardErrorMessages : public MessageBoxes {
+public:
+    explicit StandardErrorMessages(std::string program) : program_(std::move(program)) {}
+    using MessageBoxes::ShowMessage;
+    void ShowMessage(MessageIcon icon, const std::string& caption, const std::string& text,
+                     const std::string& details) override;
+
+private:
+    std::string program_;
 };

@@ -4,7 +4,9 @@
 // module calls it. Objects are held by shared references: nullptr is "none",
 // and dropping the last reference releases the object.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The performance's own set-up, which went on after InitPerformance returned,
+// failed: nothing will ever play through it.
+class SetUpError : public Error {
+public:
+    using Error::Error;
+};
+
+// How long PLAY waits for an output that is being opened: far longer than any
+// sound server that answers takes, short enough that a stalled one is told.
+inline constexpr std::chrono::milliseconds OutputPatience{2000};
+
 // Wide enough for any toolkit's native window id.
 using WindowHandle = std::intptr_t;
 
@@ -28,14 +41,17 @@ public:
     // device was unplugged. Cheap enough to ask several times a second.
     virtual bool OutputLost() = 0;
     // Closes a lost output and opens the system's output afresh, for whatever
-    // was playing through it; throws when there is none to open.
+    // was playing through it. May return before the output is open: see AwaitOutput.
     virtual void ReopenOutput() = 0;
     // Nothing is to play for now: the output may close, so that the sound server
-    // sees no stream and the sound device can suspend, until Wake.
+    // sees no stream and the sound device can suspend, until Wake. Never waits.
     virtual void Rest() {}
-    // Opens a resting output again, ahead of what will play; throws when none can
-    // be opened. Harmless when the output is open.
+    // Opens a resting output again, ahead of what will play; harmless when the
+    // output is open. May return before it is open: see AwaitOutput.
     virtual void Wake() {}
+    // Waits at most `patience` for what Wake and ReopenOutput asked for; throws
+    // when no output could be opened, or none was open in time.
+    virtual void AwaitOutput(std::chrono::milliseconds /*patience*/) {}
 };
 
 class SegmentState {
@@ -60,6 +76,10 @@ public:
     virtual ~Performance() = default;
     virtual void InitPerformance(const std::shared_ptr<SoundDevice>& device,
                                  WindowHandle window) = 0;
+    // Set-up may go on after InitPerformance has returned. `ended` is called once
+    // it has ended, from any thread and perhaps at once: with "" when it
+    // succeeded, else with why it failed.
+    virtual void WhenSetUp(std::function<void(const std::string& failure)> ended) { ended({}); }
     virtual void SetPort(std::int32_t port, std::int32_t channelGroups) = 0;
     virtual std::shared_ptr<SegmentState> PlaySegment(const std::shared_ptr<Segment>& segment,
                                                       std::int32_t flags,

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace FluidSynthService {
@@ -11,11 +13,15 @@ class SynthEngine;
 
 // Makes synthesizers on a thread of its own: reading a SoundFont's presets takes
 // a tenth of a second, which the window should not wait for at start, nor PLAY
-// later on. One is made at once; MakeAnother starts the next. Not thread-safe.
+// later on. One is made at once; MakeAnother starts the next. Thread-safe.
 class EngineMaker {
 public:
+    using Ended = std::function<void(const std::string& failure)>;
+
     // Opens the SoundFont at once; throws MusicService::Error when it cannot.
-    EngineMaker(const std::string& soundFontPath, float gain);
+    // `firstEnded` is called on the making thread once the first synthesizer is
+    // made (with "") or has failed (with why).
+    EngineMaker(const std::string& soundFontPath, float gain, bool thinBursts, Ended firstEnded);
     ~EngineMaker(); // waits for a synthesizer being made
     EngineMaker(const EngineMaker&) = delete;
     EngineMaker& operator=(const EngineMaker&) = delete;
@@ -23,13 +29,18 @@ public:
     // Starts making one more, unless one is made or being made already.
     void MakeAnother();
     // The synthesizer made or being made, once it is ready; starts one when
-    // none is. Throws MusicService::Error when the SoundFont cannot be loaded.
-    std::shared_ptr<SynthEngine> Take(float gain);
+    // none is. Throws MusicService::SetUpError when the SoundFont cannot be
+    // loaded. It may wait a while: hold no lock that others need.
+    std::shared_ptr<SynthEngine> Take();
 
 private:
+    void MakeAnotherLocked(Ended ended);
+
     std::shared_ptr<const SoundFontFile> soundFont_;
     float gain_;
-    std::future<std::shared_ptr<SynthEngine>> next_;
+    bool thinBursts_;
+    std::mutex lock_;
+    std::future<std::shared_ptr<SynthEngine>> next_; // under lock_
 };
 
 } // namespace FluidSynthService

@@ -10,6 +10,25 @@
 
 namespace FluidSynthService {
 
+struct FluidPerformance::SetUp {
+    std::mutex lock;
+    bool ended = false;                                // under lock
+    std::string failure;                               // under lock
+    std::function<void(const std::string&)> whenEnded; // under lock
+
+    void End(const std::string& why) {
+        std::function<void(const std::string&)> tell;
+        {
+            const std::lock_guard guard(lock);
+            ended = true;
+            failure = why;
+            tell = std::exchange(whenEnded, {});
+        }
+        if (tell)
+            tell(why);
+    }
+};
+
 struct FluidPerformance::Engine {
     explicit Engine(std::shared_ptr<SynthEngine> made) : synth(std::move(made)), book(*synth) {}
 
@@ -31,8 +50,9 @@ std::string JoinedPaths(const std::vector<std::string>& paths) {
 } // namespace
 
 FluidPerformance::FluidPerformance(std::vector<std::string> soundFontPaths, float baseGain,
-                                   bool spareEngine)
-    : soundFontPaths_(std::move(soundFontPaths)), baseGain_(baseGain), spareEngine_(spareEngine) {}
+                                   bool spareEngine, bool thinBursts)
+    : soundFontPaths_(std::move(soundFontPaths)), baseGain_(baseGain), spareEngine_(spareEngine),
+      thinBursts_(thinBursts), setUp_(std::make_shared<SetUp>()) {}
 
 FluidPerformance::~FluidPerformance() {
     CloseDown();
@@ -43,8 +63,8 @@ float FluidPerformance::GainOf(float baseGain, std::int32_t volume) {
 }
 
 // What can be known at once is checked here; the SoundFont's presets are read
-// on a thread of their own, and a SoundFont that fails there is reported by the
-// first download, which waits for them.
+// on a thread of their own, and a SoundFont that fails there is reported to
+// WhenSetUp's listener, and by the first download, which waits for them.
 void FluidPerformance::InitPerformance(const std::shared_ptr<MusicService::SoundDevice>& device,
                                        MusicService::WindowHandle) {
     auto fluidDevice = std::dynamic_pointer_cast<FluidSoundDevice>(device);
@@ -60,8 +80,21 @@ void FluidPerformance::InitPerformance(const std::shared_ptr<MusicService::Sound
             " (install fluid-soundfont-gm, or name one in KESTROVA_SOUNDFONT)");
     if (!LooksLikeSoundFont(*soundFont))
         throw MusicService::Error(*soundFont + " is not a SoundFont");
-    maker_ = std::make_unique<EngineMaker>(*soundFont, GainOf(baseGain_, volume_));
+    maker_ = std::make_shared<EngineMaker>(
+        *soundFont, GainOf(baseGain_, volume_), thinBursts_,
+        [setUp = setUp_](const std::string& failure) { setUp->End(failure); });
     device_ = std::move(fluidDevice);
+}
+
+void FluidPerformance::WhenSetUp(std::function<void(const std::string& failure)> ended) {
+    std::unique_lock lock(setUp_->lock);
+    if (!setUp_->ended) {
+        setUp_->whenEnded = std::move(ended);
+        return;
+    }
+    const std::string failure = setUp_->failure;
+    lock.unlock();
+    ended(failure);
 }
 
 void FluidPerformance::SetPort(std::int32_t port, std::int32_t channelGroups) {
@@ -144,6 +177,8 @@ void FluidPerformance::StopSegment(const std::shared_ptr<MusicService::Segment>&
 }
 
 void FluidPerformance::CloseDown() {
+    // Let go of after the roles: it waits for a synthesizer being made.
+    std::shared_ptr<EngineMaker> maker;
     const std::lock_guard roles(roles_);
     if (!maker_)
         return;
@@ -157,7 +192,7 @@ void FluidPerformance::CloseDown() {
         { const std::lock_guard pinning(engine->pinning); }
         engine.reset();
     }
-    maker_.reset();
+    maker = std::move(maker_);
     device_.reset();
     lastSegment_.reset();
     lastEngine_ = -1;
@@ -175,13 +210,10 @@ void FluidPerformance::SetMasterVolume(std::int32_t volume) {
 }
 
 // Roles held. The engine on air when it already holds everything, since then
-// nothing is read; else one off air, made when there is none.
+// nothing is read; else one off air; -1 when there is none to choose yet.
 int FluidPerformance::ChooseEngineFor(const std::vector<Preset>& presets) {
-    if (!spareEngine_) {
-        if (!engines_[0])
-            engines_[0] = std::make_unique<Engine>(maker_->Take(GainOf(baseGain_, volume_)));
-        return 0;
-    }
+    if (!spareEngine_)
+        return engines_[0] ? 0 : -1;
     if (onAir_ >= 0) {
         Engine& engine = *engines_[onAir_];
         const std::lock_guard pinning(engine.pinning);
@@ -200,18 +232,39 @@ int FluidPerformance::ChooseEngineFor(const std::vector<Preset>& presets) {
             mostHeld = held;
         }
     }
-    if (chosen >= 0)
-        return chosen;
-    chosen = engines_[0] ? 1 : 0;
-    engines_[chosen] = std::make_unique<Engine>(maker_->Take(GainOf(baseGain_, volume_)));
     return chosen;
+}
+
+// Roles held. Into the first free place; a synthesizer made while another
+// download filled it is not needed.
+void FluidPerformance::AddEngine(std::shared_ptr<SynthEngine> synth) {
+    for (auto& engine : engines_) {
+        if (!engine) {
+            synth->SetGain(GainOf(baseGain_, volume_));
+            engine = std::make_unique<Engine>(std::move(synth));
+            return;
+        }
+    }
 }
 
 int FluidPerformance::PinPresets(const std::vector<Preset>& presets) {
     std::unique_lock roles(roles_);
-    if (!maker_)
-        throw MusicService::Error("the performance is not initialised");
-    const int index = ChooseEngineFor(presets);
+    int index = -1;
+    for (;;) {
+        if (!maker_)
+            throw MusicService::Error("the performance is not initialised");
+        index = ChooseEngineFor(presets);
+        if (index >= 0)
+            break;
+        // The synthesizer may still be reading the SoundFont's presets: the
+        // roles are let go meanwhile, for volume changes and STOP.
+        auto maker = maker_;
+        roles.unlock();
+        auto made = maker->Take();
+        roles.lock();
+        if (maker_ == maker)
+            AddEngine(std::move(made));
+    }
     Engine& engine = *engines_[index];
     const bool onAir = index == onAir_;
     const std::lock_guard pinning(engine.pinning);

@@ -6,6 +6,7 @@
 #include "sound/smf/sequencer.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,11 +32,16 @@ public:
 
     // With a spare synthesizer a song can be downloaded while another plays
     // without the output waiting for it; an offline render needs only one.
-    FluidPerformance(std::vector<std::string> soundFontPaths, float baseGain, bool spareEngine);
+    // Thinning bursts hands the synthesizer no more note-ons at one instant than
+    // it has voices (see Smf::Sequencer::LimitNoteOnsPerBlock).
+    FluidPerformance(std::vector<std::string> soundFontPaths, float baseGain, bool spareEngine,
+                     bool thinBursts = true);
     ~FluidPerformance() override;
 
     void InitPerformance(const std::shared_ptr<MusicService::SoundDevice>& device,
                          MusicService::WindowHandle window) override;
+    // Ends once the first synthesizer has read the SoundFont's presets.
+    void WhenSetUp(std::function<void(const std::string& failure)> ended) override;
     void SetPort(std::int32_t port, std::int32_t channelGroups) override;
     std::shared_ptr<MusicService::SegmentState>
     PlaySegment(const std::shared_ptr<MusicService::Segment>& segment, std::int32_t flags,
@@ -59,20 +65,27 @@ public:
 
 private:
     struct Engine;
+    struct SetUp;
     Engine& RequireEngine(int index) const;
     int ChooseEngineFor(const std::vector<Preset>& presets);
+    void AddEngine(std::shared_ptr<SynthEngine> synth);
     void PutOnAir(int index);
 
     std::vector<std::string> soundFontPaths_;
     float baseGain_;
     bool spareEngine_;
+    bool thinBursts_;
     std::int32_t volume_ = 0;
+    // How the set-up that goes on after InitPerformance ended; shared with the
+    // thread that makes the first synthesizer.
+    std::shared_ptr<SetUp> setUp_;
 
     // Taken before any engine's own lock. Held for bookkeeping only: reading
     // instruments holds the engine's lock alone.
     mutable std::mutex roles_;
     std::shared_ptr<FluidSoundDevice> device_;
-    std::unique_ptr<EngineMaker> maker_;
+    // Shared so that a synthesizer can be waited for with the roles let go.
+    std::shared_ptr<EngineMaker> maker_;
     std::array<std::unique_ptr<Engine>, 2> engines_;
     int onAir_ = -1;
     // The segment last played, its engine and sequencer id, to stop it by segment alone.

@@ -27,7 +27,7 @@ std::shared_ptr<MusicService::Performance> FluidRoot::CreatePerformance() {
                      ? SoundFontCandidates(std::getenv("KESTROVA_SOUNDFONT"))
                      : options_.soundFontPaths;
     return std::make_shared<FluidPerformance>(std::move(paths), options_.baseGain,
-                                              options_.spareEngine);
+                                              options_.spareEngine, options_.thinBursts);
 }
 
 std::shared_ptr<MusicService::Loader> FluidRoot::CreateLoader() {

@@ -21,6 +21,10 @@ struct Options {
     // A second synthesizer, so that a song's instruments are read while another
     // plays without the output waiting for them. A render of one song needs none.
     bool spareEngine = true;
+    // No more note-ons at one instant than the synthesizer has voices: beyond
+    // them a dense burst only steals its own voices, and would take the audio
+    // thread longer than the sound it renders lasts. Off only to compare.
+    bool thinBursts = true;
 };
 
 // The music system the program plays through: FluidSynth on the desktop's

@@ -5,7 +5,8 @@
 
 namespace FluidSynthService {
 
-SynthEngine::SynthEngine(std::shared_ptr<const SoundFontFile> soundFont, float gain)
+SynthEngine::SynthEngine(std::shared_ptr<const SoundFontFile> soundFont, float gain,
+                         bool thinBursts)
     : soundFont_(std::move(soundFont)), gain_(gain), appliedGain_(gain) {
     CaptureFluidLog();
     TakeFluidError();
@@ -32,6 +33,8 @@ SynthEngine::SynthEngine(std::shared_ptr<const SoundFontFile> soundFont, float g
     if (soundFontId_ == FLUID_FAILED)
         throw MusicService::Error("cannot load the SoundFont " + soundFont_->Path() + ": " +
                                   TakeFluidError());
+    if (thinBursts)
+        sequencer_.LimitNoteOnsPerBlock(fluid_synth_get_polyphony(synth_.get()));
 }
 
 SynthEngine::~SynthEngine() = default;

@@ -20,8 +20,9 @@ namespace FluidSynthService {
 class SynthEngine : public AudioSource, public PresetPinner, private Smf::SynthPort {
 public:
     // Loads the SoundFont's presets; samples are read when a preset is pinned
-    // or chosen. Throws MusicService::Error.
-    SynthEngine(std::shared_ptr<const SoundFontFile> soundFont, float gain);
+    // or chosen. Thinning bursts keeps the note-ons of one block to the
+    // synthesizer's polyphony. Throws MusicService::Error.
+    SynthEngine(std::shared_ptr<const SoundFontFile> soundFont, float gain, bool thinBursts = true);
     ~SynthEngine() override;
 
     Smf::Sequencer& Sequencer() { return sequencer_; }

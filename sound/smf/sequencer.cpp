@@ -12,6 +12,23 @@ bool IsNote(const Event& event) {
     return kind == 0x80 || kind == 0x90 || kind == 0xA0;
 }
 
+bool IsNoteOn(const Event& event) {
+    return (event.status & 0xF0) == 0x90 && event.data2 != 0;
+}
+
+bool IsNoteOff(const Event& event) {
+    return (event.status & 0xF0) == 0x80 || ((event.status & 0xF0) == 0x90 && event.data2 == 0);
+}
+
+std::size_t KeyOf(const Event& event) {
+    return static_cast<std::size_t>(ChannelOf(event.port, event.status & 0x0F)) * 128 +
+           (event.data1 & 0x7F);
+}
+
+std::span<const std::uint8_t> SysexOf(const Song& song, const Event& event) {
+    return event.status == 0xF0 ? song.SysexOf(event) : std::span<const std::uint8_t>{};
+}
+
 } // namespace
 
 namespace {
@@ -144,7 +161,7 @@ void Sequencer::Render(float* left, float* right, int frames) noexcept {
 void Sequencer::RenderBlock() {
     TakeRequest();
     if (silenceRequested_) {
-        port_.Silence();
+        Silence();
         silenceRequested_ = false;
     }
     if (playing_ && !playing_->started)
@@ -160,7 +177,7 @@ void Sequencer::RenderBlock() {
 // the settings its earlier events made (programs, controllers, bends, system
 // exclusive set-up) are made first, without their notes.
 void Sequencer::Begin(Playing& playing) {
-    port_.Silence();
+    Silence();
     const auto& song = *playing.song;
     playing.started = true;
     playing.passOrigin = clock_.load(std::memory_order_relaxed) - playing.startFrame;
@@ -169,8 +186,7 @@ void Sequencer::Begin(Playing& playing) {
                          [](const Event& e, std::int64_t frame) { return e.frame < frame; });
     for (auto it = song.events.begin(); it != first; ++it) {
         if (!IsNote(*it))
-            port_.Send(*it,
-                       it->status == 0xF0 ? song.SysexOf(*it) : std::span<const std::uint8_t>{});
+            port_.Send(*it, SysexOf(song, *it));
     }
     playing.next = static_cast<std::size_t>(first - song.events.begin());
 }
@@ -180,12 +196,10 @@ void Sequencer::Dispatch(std::int64_t blockEnd) {
         Playing& playing = *playing_;
         const auto& song = *playing.song;
         const auto& events = song.events;
-        while (playing.next < events.size() &&
-               playing.passOrigin + events[playing.next].frame < blockEnd) {
-            const Event& event = events[playing.next++];
-            port_.Send(event, event.status == 0xF0 ? song.SysexOf(event)
-                                                   : std::span<const std::uint8_t>{});
-        }
+        std::size_t end = playing.next;
+        while (end < events.size() && playing.passOrigin + events[end].frame < blockEnd)
+            ++end;
+        Send(song, std::exchange(playing.next, end), end);
         if (playing.next < events.size())
             return;
         // A pass shorter than a block would make a repeating song spin here.
@@ -195,6 +209,7 @@ void Sequencer::Dispatch(std::int64_t blockEnd) {
             return;
         if (playing.repeatsLeft == 0) {
             port_.ReleaseAll();
+            sounding_.reset();
             // Freed on the event thread's next call, not here: freeing a song
             // has no place in the audio thread.
             endedId_.store(playing.id, std::memory_order_release);
@@ -205,6 +220,47 @@ void Sequencer::Dispatch(std::int64_t blockEnd) {
             --playing.repeatsLeft;
         playing.passOrigin = passEnd;
         playing.next = 0;
+    }
+}
+
+void Sequencer::Silence() {
+    port_.Silence();
+    sounding_.reset();
+}
+
+// The events from `from` to `to` fall in one block.
+void Sequencer::Send(const Song& song, std::size_t from, std::size_t to) {
+    if (noteOnLimit_ > 0) {
+        SendThinned(song, from, to);
+        return;
+    }
+    for (std::size_t i = from; i < to; ++i)
+        port_.Send(song.events[i], SysexOf(song, song.events[i]));
+}
+
+void Sequencer::SendThinned(const Song& song, std::size_t from, std::size_t to) {
+    const auto& events = song.events;
+    std::size_t noteOns = 0;
+    for (std::size_t i = from; i < to; ++i)
+        noteOns += IsNoteOn(events[i]) ? 1 : 0;
+    const auto limit = static_cast<std::size_t>(noteOnLimit_);
+    std::size_t dropped = noteOns > limit ? noteOns - limit : 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const Event& event = events[i];
+        if (IsNoteOn(event)) {
+            if (dropped > 0) {
+                --dropped;
+                continue;
+            }
+            sounding_.set(KeyOf(event));
+        } else if (IsNoteOff(event)) {
+            // A key never started, or ended already, has nothing to end: the
+            // thousands of note-offs that close a burst cost nothing.
+            if (!sounding_.test(KeyOf(event)))
+                continue;
+            sounding_.reset(KeyOf(event));
+        }
+        port_.Send(event, SysexOf(song, event));
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "part_setup.h"
 #include "smf_song.h"
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -54,6 +56,15 @@ public:
     void StopAll();
     bool IsPlaying(PlayId id) const;
 
+    // At most `limit` note-ons of one block reach the synthesizer: its
+    // polyphony. Beyond it, notes that start at the same instant can only steal
+    // each other's voices, while each steal costs the audio thread time; the
+    // last ones are kept, as the synthesizer would keep them. A note-off then
+    // reaches it only for a key a note-on started, and not yet ended. Blocks
+    // with fewer note-ons sound exactly as without a limit. Set before the
+    // first render; 0, the default, hands every event over.
+    void LimitNoteOnsPerBlock(int limit) { noteOnLimit_ = limit; }
+
     // Audio thread: renders `frames` frames into the two channels.
     void Render(float* left, float* right, int frames) noexcept;
     // Frames rendered so far.
@@ -88,6 +99,9 @@ private:
     void Retire(Playing* playing);
     void Begin(Playing& playing);
     void Dispatch(std::int64_t blockEnd);
+    void Send(const Song& song, std::size_t from, std::size_t to);
+    void SendThinned(const Song& song, std::size_t from, std::size_t to);
+    void Silence();
     void RenderBlock();
 
     SynthPort& port_;
@@ -104,8 +118,13 @@ private:
     PlayId lastId_ = 0;
     bool lastStopped_ = false;
 
+    int noteOnLimit_ = 0; // set before rendering starts
+
     // Audio thread only.
     Playing* playing_ = nullptr;
+    // With a limit: the keys of every channel that a note-on started and no
+    // note-off has ended since, as far as this sequencer can tell.
+    std::bitset<Channels * 128> sounding_;
     bool silenceRequested_ = false;
     float blockLeft_[BlockFrames] = {};
     float blockRight_[BlockFrames] = {};

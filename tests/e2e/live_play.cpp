@@ -11,13 +11,6 @@
 
 namespace {
 
-class StandardErrorBoxes : public MessageBoxes {
-public:
-    void ShowMessage(MessageIcon, const std::string& caption, const std::string& text) override {
-        std::cerr << caption << ": " << text << "\n";
-    }
-};
-
 void WaitFor(const std::string& command) {
     std::string line;
     while (std::getline(std::cin, line) && line != command) {
@@ -31,7 +24,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: live_play FILE\n";
         return 2;
     }
-    StandardErrorBoxes boxes;
+    StandardErrorMessages boxes("live_play");
     Dx7DSndSupport sound([] { return FluidSynthService::CreateLiveRoot(); }, boxes);
     if (!sound.InitDirectSound(1, 2) || !sound.InitDirectMusic())
         return 1;

@@ -6,6 +6,8 @@
 #                      PULSE_SERVER and KESTROVA_SINK (record its ".monitor" with parec)
 # start_pulse_server   starts the server and a silent stream that keeps the sink running
 # kill_pulse_server    kills both without warning, as a crash would
+# freeze_pulse_server  stops the server (SIGSTOP): it is there and answers nothing,
+#                      as a frozen sound server does; thaw_pulse_server continues it
 # pulse_cleanup        kills them and removes the runtime directory
 source "$(dirname "${BASH_SOURCE[0]}")/require-tools.sh"
 require_tools "a private sound server to listen to" pulseaudio pactl pacat parec sox
@@ -62,7 +64,11 @@ kill_pulse_server() {
     fi
 }
 
+freeze_pulse_server() { kill -STOP "$pulse_server_pid"; }
+thaw_pulse_server() { kill -CONT "$pulse_server_pid" 2>/dev/null || true; }
+
 pulse_cleanup() {
+    thaw_pulse_server
     kill_pulse_server
     [ -n "$pulse_runtime" ] && rm -rf "$pulse_runtime"
     pulse_runtime=

@@ -2,19 +2,26 @@
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
 namespace {
 
-const RecordingMessageBoxes::Shown DirectSoundUnavailable{MessageIcon::Warning, "Kestrova",
-                                                          "DirectSoundは利用できません。"};
-const RecordingMessageBoxes::Shown DirectSoundCannotBeUsed{MessageIcon::Critical, "エラー",
-                                                           "だいれくとさうんどは使えないのだ!"};
-const RecordingMessageBoxes::Shown DirectMusicUnavailable{MessageIcon::Warning, "Kestrova",
-                                                          "DirectMusicは利用できません。"};
-const RecordingMessageBoxes::Shown DirectMusicCannotBeUsed{MessageIcon::Critical, "エラー",
-                                                           "だいれくとみゅーじっくは使えないのだ!"};
+using Shown = RecordingMessageBoxes::Shown;
+
+// The set-up warnings carry the music system's failure in their details.
+Shown DirectSoundUnavailable(const std::string& cause) {
+    return {MessageIcon::Warning, "Kestrova", "DirectSoundは利用できません。", cause};
+}
+Shown DirectMusicUnavailable(const std::string& cause) {
+    return {MessageIcon::Warning, "Kestrova", "DirectMusicは利用できません。", cause};
+}
+const Shown DirectSoundCannotBeUsed{MessageIcon::Critical, "エラー",
+                                    "だいれくとさうんどは使えないのだ!"};
+const Shown DirectMusicCannotBeUsed{MessageIcon::Critical, "エラー",
+                                    "だいれくとみゅーじっくは使えないのだ!"};
+const Shown UnexpectedError{MessageIcon::Critical, "エラー", "予期しないエラーが発生しました。"};
 
 // Counts every time the program's window is shown, whoever shows it.
 class ShowCounter : public QObject {
@@ -57,16 +64,17 @@ private slots:
         using Messages = std::vector<RecordingMessageBoxes::Shown>;
         QTest::addColumn<QString>("failing");
         QTest::addColumn<Messages>("messages");
-        QTest::newRow("no sound device")
-            << "CreateSoundDevice" << Messages{DirectSoundUnavailable, DirectSoundCannotBeUsed};
-        QTest::newRow("window refused")
-            << "SetCooperativeLevel" << Messages{DirectSoundUnavailable, DirectSoundCannotBeUsed};
-        QTest::newRow("no performance")
-            << "CreatePerformance" << Messages{DirectMusicUnavailable, DirectMusicCannotBeUsed};
-        QTest::newRow("no port") << "SetPort"
-                                 << Messages{DirectMusicUnavailable, DirectMusicCannotBeUsed};
-        QTest::newRow("no loader")
-            << "CreateLoader" << Messages{DirectMusicUnavailable, DirectMusicCannotBeUsed};
+        const auto sound = [](const std::string& failing) {
+            return Messages{DirectSoundUnavailable(failing + " failed"), DirectSoundCannotBeUsed};
+        };
+        const auto music = [](const std::string& failing) {
+            return Messages{DirectMusicUnavailable(failing + " failed"), DirectMusicCannotBeUsed};
+        };
+        QTest::newRow("no sound device") << "CreateSoundDevice" << sound("CreateSoundDevice");
+        QTest::newRow("window refused") << "SetCooperativeLevel" << sound("SetCooperativeLevel");
+        QTest::newRow("no performance") << "CreatePerformance" << music("CreatePerformance");
+        QTest::newRow("no port") << "SetPort" << music("SetPort");
+        QTest::newRow("no loader") << "CreateLoader" << music("CreateLoader");
     }
     void startUpFailure() {
         QFETCH(QString, failing);
@@ -97,11 +105,50 @@ private slots:
         ShowCounter counter;
 
         QCOMPARE(RunKestrova(sound, boxes), 1);
-        QVERIFY(boxes.shown == std::vector<RecordingMessageBoxes::Shown>(
-                                   {DirectMusicUnavailable,
-                                    {MessageIcon::Critical, "エラー", "CloseDown failed"}}));
+        Shown closeDownFailed = UnexpectedError;
+        closeDownFailed.details = "CloseDown failed";
+        QVERIFY(boxes.shown ==
+                std::vector<Shown>({DirectMusicUnavailable("SetPort failed"), closeDownFailed}));
         QCOMPARE(counter.shown, 0);
         QVERIFY(!sound.HasSoundDevice());
+    }
+
+    // The music system goes on setting itself up (reading the SoundFont's
+    // instruments) once the window shows; when that fails, the program ends as
+    // it would have at start, whether the set-up's own end tells it or PLAY
+    // finds out first.
+    void aSetUpThatFailsAfterTheWindowShowedEndsTheProgram_data() {
+        QTest::addColumn<bool>("playFirst");
+        QTest::newRow("told by the set-up") << false;
+        QTest::newRow("found by PLAY") << true;
+    }
+    void aSetUpThatFailsAfterTheWindowShowedEndsTheProgram() {
+        QFETCH(bool, playFirst);
+        WriteBytes(folder.filePath("song.mid"), MidiBytes::SongNamed("Song"));
+        InFolder here(folder.path());
+        RecordingMusicService fake;
+        fake.SetUpGoesOn();
+        RecordingMessageBoxes boxes;
+        Dx7DSndSupport sound(fake.RootFactory(), boxes);
+        ShowCounter counter;
+        const std::string failure = "cannot load the SoundFont /broken.sf2: not a SoundFont";
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<Form1*>(VisibleWindow());
+            QVERIFY(form);
+            auto* files = form->findChild<QListWidget*>("File1");
+            files->setCurrentItem(files->findItems("song.mid", Qt::MatchExactly).value(0));
+            fake.EndSetUp(failure);
+            if (playFirst) {
+                form->ClickPlay();
+            }
+        });
+        QCOMPARE(RunKestrova(sound, boxes), 1);
+        QCOMPARE(counter.shown, 1);
+        QVERIFY(boxes.shown ==
+                std::vector<Shown>({DirectMusicUnavailable(failure), DirectMusicCannotBeUsed}));
+        QVERIFY(!sound.HasPerformance());
+        QVERIFY(!sound.HasSoundDevice());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
     void loadSetsUpTheAudioForTheHiddenWindow() {
@@ -190,8 +237,9 @@ private slots:
         QVERIFY(window.form->close());
         QVERIFY(window.form->IsUnloaded());
         QCOMPARE(window.form->ExitStatus(), 1);
-        QVERIFY(window.boxes.shown == std::vector<RecordingMessageBoxes::Shown>(
-                                          {{MessageIcon::Critical, "エラー", "CloseDown failed"}}));
+        Shown closeDownFailed = UnexpectedError;
+        closeDownFailed.details = "CloseDown failed";
+        QVERIFY(window.boxes.shown == std::vector<Shown>{closeDownFailed});
         // A second close does not release anything twice.
         window.TakeCalls();
         window.form->close();

@@ -13,9 +13,15 @@ namespace {
 
 using Shown = RecordingMessageBoxes::Shown;
 const Shown ChooseAFile{MessageIcon::None, "Kestrova", "ファイルをを選択してね"};
-const Shown SegmentCannotBeMade{MessageIcon::Critical, "エラー",
-                                "みゅーじっく・せぐめんとが作成できない！"};
 const Shown SoundOutputLost{MessageIcon::Critical, "エラー", "サウンド出力が失われました。"};
+const char* const SegmentCannotBeMade = "みゅーじっく・せぐめんとが作成できない！";
+const char* const SoundOutputCannotBeOpened = "サウンド出力を開けません。";
+const char* const UnexpectedError = "予期しないエラーが発生しました。";
+
+// A critical box: the user's words, and the music system's in its details.
+Shown Critical(const char* text, const std::string& details) {
+    return {MessageIcon::Critical, "エラー", text, details};
+}
 // Far beyond the window's look at the output, and far within a test's patience.
 constexpr int OutputNoticedWithinMs = 10000;
 
@@ -252,7 +258,10 @@ private slots:
                               "performance1.StopSegment(segment1, state1, 0, 0)",
                               "segment1.Unload(performance1)", "~segment1", "~state1",
                               "loader1.LoadSegment(" + PathOf("other.mid") + ")"}));
-        QVERIFY(window->boxes.shown == std::vector<Shown>{SegmentCannotBeMade});
+        QVERIFY(window->boxes.shown ==
+                std::vector<Shown>{
+                    Critical(SegmentCannotBeMade,
+                             "not a Standard MIDI File: " + PathOf("other.mid").toStdString())});
         QVERIFY(window->form->CurrentSong().IsEmpty());
         VerifyIdle();
     }
@@ -274,10 +283,10 @@ private slots:
     void thePointerIsBackBeforeTheSegmentMessage() {
         class PointerWatch : public RecordingMessageBoxes {
         public:
-            void ShowMessage(MessageIcon icon, const std::string& caption,
-                             const std::string& text) override {
+            void ShowMessage(MessageIcon icon, const std::string& caption, const std::string& text,
+                             const std::string& details) override {
                 busy.push_back(QApplication::overrideCursor() != nullptr);
-                RecordingMessageBoxes::ShowMessage(icon, caption, text);
+                RecordingMessageBoxes::ShowMessage(icon, caption, text, details);
             }
             std::vector<bool> busy;
         } boxes;
@@ -290,29 +299,36 @@ private slots:
         QCOMPARE(found.size(), 1);
         form.findChild<QListWidget*>("File1")->setCurrentItem(found.first());
         form.findChild<QPushButton*>("Command1")->click();
-        QVERIFY(boxes.shown == std::vector<Shown>{SegmentCannotBeMade});
+        QVERIFY(boxes.shown == std::vector<Shown>{Critical(SegmentCannotBeMade,
+                                                           "not a Standard MIDI File: " +
+                                                               PathOf("song.mid").toStdString())});
         QVERIFY(boxes.busy == std::vector<bool>{false});
     }
 
-    // An error of the music system inside PLAY or STOP reaches the user once,
-    // the pointer comes back, and the controls match what plays.
+    // An error of the music system inside PLAY reaches the user once, in
+    // their words, with the music system's in the box's details; the pointer
+    // comes back, and the controls match what plays.
     void playFailureIsShownAndLeavesTheControlsIdle_data() {
         QTest::addColumn<QString>("failing");
-        QTest::newRow("download") << "Download";
-        QTest::newRow("repeats") << "SetRepeats";
-        QTest::newRow("play") << "PlaySegment";
-        QTest::newRow("unload the last song") << "Unload";
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the file is refused") << "LoadSegment" << SegmentCannotBeMade;
+        QTest::newRow("download") << "Download" << UnexpectedError;
+        QTest::newRow("repeats") << "SetRepeats" << UnexpectedError;
+        QTest::newRow("play") << "PlaySegment" << UnexpectedError;
+        QTest::newRow("unload the last song") << "Unload" << UnexpectedError;
+        QTest::newRow("no output opens in time") << "AwaitOutput" << SoundOutputCannotBeOpened;
     }
     void playFailureIsShownAndLeavesTheControlsIdle() {
         QFETCH(QString, failing);
+        QFETCH(QString, text);
         window->Select("song.mid");
         window->Click("Command1");
         window->Click("Command2");
         window->fake.Fail(failing.toStdString());
 
         window->Click("Command1");
-        QVERIFY(window->boxes.shown == std::vector<Shown>({{MessageIcon::Critical, "エラー",
-                                                            failing.toStdString() + " failed"}}));
+        QVERIFY(window->boxes.shown ==
+                std::vector<Shown>{Critical(qPrintable(text), failing.toStdString() + " failed")});
         VerifyIdle();
 
         // The program goes on: once the music system recovers, PLAY plays.
@@ -329,7 +345,7 @@ private slots:
         window->fake.Fail("StopSegment");
         window->Click("Command2");
         QVERIFY(window->boxes.shown ==
-                std::vector<Shown>({{MessageIcon::Critical, "エラー", "StopSegment failed"}}));
+                std::vector<Shown>{Critical(UnexpectedError, "StopSegment failed")});
         VerifyPlaying();
 
         window->fake.Succeed("StopSegment");
@@ -377,8 +393,7 @@ private slots:
         window->Click("Command1");
         QVERIFY(!window->TakeCalls().contains("performance1.PlaySegment(segment1, 0, 0)"));
         QVERIFY(window->boxes.shown ==
-                std::vector<Shown>({{MessageIcon::Critical, "エラー",
-                                     "サウンド出力を開けません。\nReopenOutput failed"}}));
+                std::vector<Shown>{Critical(SoundOutputCannotBeOpened, "ReopenOutput failed")});
         VerifyIdle();
         QTest::qWait(1500);
         QCOMPARE(window->boxes.shown.size(), 1u);

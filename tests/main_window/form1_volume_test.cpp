@@ -135,7 +135,8 @@ private slots:
         QTest::keyClick(Bar(), Qt::Key_Right);
         QVERIFY(window->boxes.shown ==
                 std::vector<RecordingMessageBoxes::Shown>(
-                    {{MessageIcon::Critical, "エラー", "SetMasterVolume failed"}}));
+                    {{MessageIcon::Critical, "エラー", "予期しないエラーが発生しました。",
+                      "SetMasterVolume failed"}}));
         QCOMPARE(Label(), QString("0")); // the loudness did not change
         window->fake.Succeed("SetMasterVolume");
         QTest::keyClick(Bar(), Qt::Key_Right);

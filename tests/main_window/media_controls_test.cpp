@@ -2,6 +2,7 @@
 #include "main_window/media_controls/mpris_metadata.h"
 #include "main_window/media_controls/mpris_player_adaptor.h"
 #include "main_window/media_controls/mpris_root_adaptor.h"
+#include "main_window/title_reader.h"
 #include "window_fixture.h"
 
 #include <QDBusObjectPath>
@@ -9,7 +10,9 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <atomic>
 #include <cmath>
+#include <latch>
 
 namespace {
 
@@ -105,6 +108,36 @@ private slots:
         // A second STOP changes nothing, and says nothing.
         window->Click("Command2");
         QCOMPARE(changes.size(), 0);
+    }
+
+    // Changes nobody clicked for are told too: the window stopping by itself
+    // when the output is lost, and a title that arrives late.
+    void theWatchdogsStopIsTold() {
+        window->Select("song.mid");
+        window->Click("Command1");
+        QSignalSpy changes(host.get(), &MprisHost::PlayerPropertiesChanged);
+        window->fake.LoseOutput();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->boxes.shown.empty(), 10000);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.takeFirst().first().toMap(),
+                 QVariantMap({{"PlaybackStatus", "Stopped"}, {"CanPlay", true}}));
+    }
+    void aLateTitleIsTold() {
+        std::latch release{1};
+        std::atomic<bool> done = false;
+        window->Control<TitleReader>("Titles")->SetReader([&](const std::string&) {
+            release.wait();
+            done = true;
+            return std::string("Late");
+        });
+        QSignalSpy changes(host.get(), &MprisHost::PlayerPropertiesChanged);
+        window->Select("song.mid");
+        QCOMPARE(Player().Metadata().value("xesam:title").toString(), QString("song.mid"));
+        changes.clear();
+        release.count_down();
+        QTRY_VERIFY_WITH_TIMEOUT(done && !changes.isEmpty(), 10000);
+        QCOMPARE(changes.first().first().toMap().value("Metadata").toMap().value("xesam:title"),
+                 QVariant("Late"));
     }
 
     void anotherFileIsAnotherTrack() {

@@ -5,11 +5,41 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(MessageIcon)
 
+namespace {
+
+// What `work` writes to standard error, which is given back afterwards.
+QByteArray WhatGoesToStandardError(const std::function<void()>& work) {
+    std::fflush(stderr);
+    std::FILE* capture = std::tmpfile();
+    const int kept = ::dup(STDERR_FILENO);
+    ::dup2(::fileno(capture), STDERR_FILENO);
+    work();
+    std::cerr.flush();
+    std::fflush(stderr);
+    ::dup2(kept, STDERR_FILENO);
+    ::close(kept);
+    std::rewind(capture);
+    QByteArray written;
+    char buffer[512];
+    while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, capture)) {
+        written.append(buffer, static_cast<qsizetype>(count));
+    }
+    std::fclose(capture);
+    return written;
+}
+
+} // namespace
+
 // What the user sees of a message: a modal box with the icon, caption and
-// text asked for, and only an OK button.
+// text asked for, and only an OK button; the cause, when there is one, in its
+// details and on standard error.
 class QtMessageBoxesTest : public QObject {
     Q_OBJECT
 
@@ -18,19 +48,26 @@ private slots:
         QTest::addColumn<MessageIcon>("icon");
         QTest::addColumn<int>("shown");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("no icon") << MessageIcon::None << int(QMessageBox::NoIcon) << "Kestrova";
-        QTest::newRow("warning") << MessageIcon::Warning << int(QMessageBox::Warning) << "Kestrova";
-        QTest::newRow("critical") << MessageIcon::Critical << int(QMessageBox::Critical)
-                                  << "エラー";
+        QTest::addColumn<QString>("details");
+        QTest::newRow("no icon") << MessageIcon::None << int(QMessageBox::NoIcon) << "Kestrova"
+                                 << "";
+        QTest::newRow("warning") << MessageIcon::Warning << int(QMessageBox::Warning) << "Kestrova"
+                                 << "";
+        QTest::newRow("critical") << MessageIcon::Critical << int(QMessageBox::Critical) << "エラー"
+                                  << "";
+        QTest::newRow("critical, with the cause")
+            << MessageIcon::Critical << int(QMessageBox::Critical) << "エラー"
+            << "no audio output could be opened (pulseaudio: Connection refused)";
     }
     void showsAModalBoxWithOnlyOk() {
         QFETCH(MessageIcon, icon);
         QFETCH(int, shown);
         QFETCH(QString, caption);
+        QFETCH(QString, details);
         const QString text = "みゅーじっく・せぐめんとが作成できない！ <b>not markup</b>";
         struct Seen {
             bool found = false;
-            QString title, text;
+            QString title, text, details;
             int icon = -1;
             QMessageBox::StandardButtons buttons;
             bool modal = false;
@@ -44,6 +81,7 @@ private slots:
             seen = {true,
                     box->windowTitle(),
                     box->text(),
+                    box->detailedText(),
                     int(box->icon()),
                     box->standardButtons(),
                     box->isModal(),
@@ -51,10 +89,16 @@ private slots:
             box->button(QMessageBox::Ok)->click();
         });
         QtMessageBoxes boxes;
-        boxes.ShowMessage(icon, caption.toStdString(), text.toStdString());
+        const QByteArray standardError = WhatGoesToStandardError([&] {
+            boxes.ShowMessage(icon, caption.toStdString(), text.toStdString(),
+                              details.toStdString());
+        });
         QVERIFY(seen.found);
         QCOMPARE(seen.title, caption);
         QCOMPARE(seen.text, text);
+        QCOMPARE(seen.details, details);
+        QCOMPARE(standardError,
+                 details.isEmpty() ? QByteArray() : "kestrova: " + details.toUtf8() + "\n");
         QCOMPARE(seen.icon, shown);
         QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(seen.modal);

@@ -46,8 +46,10 @@ constexpr long MaxGrowthBytes = 1024 * 1024;
 
 class CountingBoxes : public MessageBoxes {
 public:
-    void ShowMessage(MessageIcon, const std::string& caption, const std::string& text) override {
-        std::fprintf(stderr, "message shown: %s: %s\n", caption.c_str(), text.c_str());
+    void ShowMessage(MessageIcon, const std::string& caption, const std::string& text,
+                     const std::string& details) override {
+        std::fprintf(stderr, "message shown: %s: %s (%s)\n", caption.c_str(), text.c_str(),
+                     details.c_str());
         ++shown;
     }
     int shown = 0;

@@ -123,6 +123,48 @@ INSTANTIATE_TEST_SUITE_P(Forgiven, SharedCorpusFilePlays,
                          NameOf);
 #endif
 
+std::string NameOfFile(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name;
+    for (const char* c = info.param; *c && *c != '.'; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+// The first seconds of a song, played as PLAY plays it, with bursts thinned or not.
+std::vector<float> Rendered(const std::string& path, bool thinBursts) {
+    FluidSynthService::Options options;
+    options.thinBursts = thinBursts;
+    OfflineService service(options);
+    EXPECT_TRUE(service.SetUp());
+    auto song = service.sound.LoadMusic(path);
+    EXPECT_FALSE(song.IsEmpty());
+    service.sound.PlayMusic(song, -1);
+    return service.Render(15.0);
+}
+
+// A song that never starts as many notes at one instant as the synthesizer has
+// voices sounds, sample for sample, as if nothing were ever thinned: the
+// note-offs left out are those that would have ended nothing.
+class ThinningBursts : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ThinningBursts, LeavesASongWithinThePolyphonyAsItWas) {
+    const std::string path = Corpus + "/" + GetParam();
+    const auto thinned = Rendered(path, true);
+    const auto whole = Rendered(path, false);
+    ASSERT_EQ(thinned.size(), whole.size());
+    EXPECT_GT(Peak(whole), Silent);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        differing += thinned[i] != whole[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(DenseSongs, ThinningBursts,
+                         ::testing::Values("dense_bartok_concerto_cc0.mid",
+                                           "dense_all_gs_sounds_jazz.mid",
+                                           "notext_joplin_entertainer.mid"),
+                         NameOfFile);
+
 void ExpectRefused(const std::string& folder, const char* name) {
     const std::string path = folder + "/" + name;
     ASSERT_TRUE(std::filesystem::is_regular_file(path)) << "missing " << path;
@@ -137,20 +179,13 @@ TEST_P(CorpusFileRefused, LeavesAnEmptyHandle) {
     ExpectRefused(Corpus, GetParam());
 }
 
-std::string NameOfRefused(const ::testing::TestParamInfo<const char*>& info) {
-    std::string name;
-    for (const char* c = info.param; *c && *c != '.'; ++c)
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Unplayable, CorpusFileRefused,
                          ::testing::Values("bad_empty_0bytes_jazz.mid", "bad_format3_nfroidure.mid",
                                            "bad_header_id_nfroidure.mid",
                                            "bad_header_len_smpte_sakura.mid",
                                            "bad_not_midi_jazz.mid", "bad_track_id_nfroidure.mid",
                                            "smpte_div_invalid_fps_nfroidure.mid"),
-                         NameOfRefused);
+                         NameOfFile);
 
 #ifdef KESTROVA_SHARED_CORPUS_DIR
 class SharedCorpusFileRefused : public CorpusFileRefused {};
@@ -161,7 +196,7 @@ TEST_P(SharedCorpusFileRefused, LeavesAnEmptyHandle) {
 
 INSTANTIATE_TEST_SUITE_P(Unplayable, SharedCorpusFileRefused,
                          ::testing::Values("not_midi_frontpage_vti.mid", "not_midi_html404.MID"),
-                         NameOfRefused);
+                         NameOfFile);
 #endif
 
 } // namespace

@@ -14,12 +14,18 @@ namespace {
 
 constexpr MusicService::WindowHandle Window = 4242;
 
-const RecordingMessageBoxes::Shown DirectSoundUnavailable{MessageIcon::Warning, "Kestrova",
-                                                          "DirectSoundは利用できません。"};
-const RecordingMessageBoxes::Shown DirectSoundNotInitialised{MessageIcon::Warning, "Kestrova",
-                                                             "DirectSoundが初期化されていません。"};
-const RecordingMessageBoxes::Shown DirectMusicUnavailable{MessageIcon::Warning, "Kestrova",
-                                                          "DirectMusicは利用できません。"};
+using Shown = RecordingMessageBoxes::Shown;
+
+const Shown DirectSoundNotInitialised{MessageIcon::Warning, "Kestrova",
+                                      "DirectSoundが初期化されていません。"};
+
+// The set-up warnings, with the failure of the music system in their details.
+Shown DirectSoundUnavailable(const std::string& failing) {
+    return {MessageIcon::Warning, "Kestrova", "DirectSoundは利用できません。", failing + " failed"};
+}
+Shown DirectMusicUnavailable(const std::string& failing) {
+    return {MessageIcon::Warning, "Kestrova", "DirectMusicは利用できません。", failing + " failed"};
+}
 
 class SoundModule : public ::testing::Test {
 protected:
@@ -55,7 +61,7 @@ TEST_P(InitDirectSoundFailure, WarnsDropsTheDeviceAndReturnsFalse) {
     fake.Fail(GetParam().failing);
     EXPECT_FALSE(sound.InitDirectSound(Window, 2));
     EXPECT_THAT(fake.Calls(), ElementsAreArray(GetParam().calls));
-    EXPECT_THAT(boxes.shown, ElementsAre(DirectSoundUnavailable));
+    EXPECT_THAT(boxes.shown, ElementsAre(DirectSoundUnavailable(GetParam().failing)));
     EXPECT_FALSE(sound.HasSoundDevice());
 }
 
@@ -112,7 +118,7 @@ TEST_P(InitDirectMusicFailure, WarnsReleasesWhatWasMadeAndKeepsTheDevice) {
         }
     }
     EXPECT_THAT(fake.Calls(), ElementsAreArray(expected));
-    EXPECT_THAT(boxes.shown, ElementsAre(DirectMusicUnavailable));
+    EXPECT_THAT(boxes.shown, ElementsAre(DirectMusicUnavailable(GetParam().failing)));
     EXPECT_FALSE(sound.HasPerformance());
     EXPECT_FALSE(sound.HasLoader());
     EXPECT_TRUE(sound.HasSoundDevice());
@@ -162,7 +168,7 @@ TEST_F(SoundModule, AFailingReleaseInsideTheTrapReachesTheCaller) {
     fake.Fail("SetPort");
     fake.Fail("CloseDown");
     EXPECT_THROW(sound.InitDirectMusic(), MusicService::Error);
-    EXPECT_THAT(boxes.shown, ElementsAre(DirectMusicUnavailable));
+    EXPECT_THAT(boxes.shown, ElementsAre(DirectMusicUnavailable("SetPort")));
     EXPECT_FALSE(sound.HasPerformance());
     EXPECT_FALSE(sound.HasLoader());
 }
@@ -251,8 +257,9 @@ TEST_F(SoundModule, PlayWithAnOutputThatCannotWakeSaysSoAndPlaysNothing) {
     try {
         sound.PlayMusic(song, -1);
         ADD_FAILURE() << "PLAY went on without an output";
-    } catch (const MusicService::Error& error) {
-        EXPECT_STREQ(error.what(), "サウンド出力を開けません。\nWake failed");
+    } catch (const SoundFailure& failure) {
+        EXPECT_EQ(failure.Message(), "サウンド出力を開けません。");
+        EXPECT_STREQ(failure.what(), "Wake failed");
     }
     EXPECT_THAT(fake.TakeCalls(), IsEmpty());
     EXPECT_THAT(boxes.shown, IsEmpty());

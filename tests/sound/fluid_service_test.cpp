@@ -21,10 +21,20 @@ namespace {
 // Below what a 16-bit output can show.
 constexpr float Silent = 1.0f / 65536;
 
-const RecordingMessageBoxes::Shown DirectSoundUnavailable{MessageIcon::Warning, "Kestrova",
-                                                          "DirectSoundは利用できません。"};
-const RecordingMessageBoxes::Shown DirectMusicUnavailable{MessageIcon::Warning, "Kestrova",
-                                                          "DirectMusicは利用できません。"};
+// A set-up warning whose details tell the cause.
+auto Warned(const char* text, const std::string& cause) {
+    using Shown = RecordingMessageBoxes::Shown;
+    return ::testing::AllOf(::testing::Field(&Shown::icon, MessageIcon::Warning),
+                            ::testing::Field(&Shown::caption, "Kestrova"),
+                            ::testing::Field(&Shown::text, text),
+                            ::testing::Field(&Shown::details, ::testing::HasSubstr(cause)));
+}
+auto DirectSoundUnavailable(const std::string& cause) {
+    return Warned("DirectSoundは利用できません。", cause);
+}
+auto DirectMusicUnavailable(const std::string& cause) {
+    return Warned("DirectMusicは利用できません。", cause);
+}
 
 // Two seconds of an organ chord: a steady level to measure.
 const Bytes Chord = Song({At(0, Program(0, 19)), At(0, NoteOn(0, 60, 80)), At(0, NoteOn(0, 64, 80)),
@@ -232,7 +242,9 @@ TEST(FluidServiceSetUp, WithoutASoundFontTheMusicSystemIsNotAvailable) {
     OfflineService service({.soundFontPaths = {"/nonexistent/kestrova/none.sf2"}});
     ASSERT_TRUE(service.sound.InitDirectSound(1, 2));
     EXPECT_FALSE(service.sound.InitDirectMusic());
-    EXPECT_THAT(service.boxes.shown, ElementsAre(DirectMusicUnavailable));
+    EXPECT_THAT(service.boxes.shown,
+                ElementsAre(DirectMusicUnavailable("no readable General MIDI SoundFont among "
+                                                   "/nonexistent/kestrova/none.sf2")));
     EXPECT_FALSE(service.sound.HasPerformance());
     EXPECT_FALSE(service.sound.HasLoader());
 }
@@ -266,7 +278,7 @@ TEST_P(FluidServiceChosenSoundFont, IsUsedOrReportedAtSetUp) {
     if (GetParam().available)
         EXPECT_TRUE(service.boxes.shown.empty());
     else
-        EXPECT_THAT(service.boxes.shown, ElementsAre(DirectMusicUnavailable));
+        EXPECT_THAT(service.boxes.shown, ElementsAre(DirectMusicUnavailable(value)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -389,7 +401,8 @@ TEST(FluidServiceSetUp, WithNoAudioServerAndNoAlsaDeviceTheSoundDeviceIsNotAvail
     RecordingMessageBoxes boxes;
     Dx7DSndSupport sound([] { return FluidSynthService::CreateLiveRoot(); }, boxes);
     EXPECT_FALSE(sound.InitDirectSound(1, 2));
-    EXPECT_THAT(boxes.shown, ElementsAre(DirectSoundUnavailable));
+    EXPECT_THAT(boxes.shown, ElementsAre(DirectSoundUnavailable(
+                                 "no audio output could be opened (pulseaudio: ")));
     EXPECT_FALSE(sound.HasSoundDevice());
     std::filesystem::remove_all(folder);
 }

@@ -183,6 +183,65 @@ TEST_F(SequencerTest, RendersWhatTheSynthesizerRenders) {
     EXPECT_EQ(right.back(), -0.5f);
 }
 
+// With a limit on note-ons at one instant, what reaches the synthesizer.
+struct Thinning {
+    const char* what;
+    int limit;
+    Bytes song;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> sent; // status and first data byte
+};
+
+void PrintTo(const Thinning& thinning, std::ostream* out) {
+    *out << thinning.what;
+}
+
+class SequencerThinning : public SequencerTest, public ::testing::WithParamInterface<Thinning> {};
+
+TEST_P(SequencerThinning, HandsOverWhatCanSound) {
+    sequencer.LimitNoteOnsPerBlock(GetParam().limit);
+    sequencer.Play(Read(GetParam().song), 0, 0);
+    Render(44100);
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> sent;
+    for (const auto& s : port.sent)
+        sent.emplace_back(s.status, s.data1);
+    EXPECT_EQ(sent, GetParam().sent);
+}
+
+// Four note-ons and two other events at one instant.
+const Bytes Crowd =
+    Song({At(0, Program(0, 1)), At(0, NoteOn(0, 60, 100)), At(0, NoteOn(0, 61, 100)),
+          At(0, Controller(0, 7, 90)), At(0, NoteOn(0, 62, 100)), At(0, NoteOn(1, 63, 100)),
+          At(96, EndOfTrack())});
+// Two note-ons at one instant, then the note-offs of both keys and more.
+const Bytes Endings = Song({At(0, NoteOn(0, 60, 100)), At(0, NoteOn(0, 61, 100)),
+                            At(10, NoteOff(0, 60)), At(0, NoteOff(0, 61)), At(0, NoteOff(0, 61)),
+                            At(10, NoteOn(0, 61, 0)), At(96, EndOfTrack())});
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SequencerThinning,
+    ::testing::Values(
+        Thinning{"beyond the limit, the last note-ons and every other event",
+                 2,
+                 Crowd,
+                 {{0xC0, 1}, {0xB0, 7}, {0x90, 62}, {0x91, 63}}},
+        Thinning{"within the limit, every event",
+                 4,
+                 Crowd,
+                 {{0xC0, 1}, {0x90, 60}, {0x90, 61}, {0xB0, 7}, {0x90, 62}, {0x91, 63}}},
+        Thinning{"note-offs only for keys started and not yet ended",
+                 1,
+                 Endings,
+                 {{0x90, 61}, {0x80, 61}}},
+        Thinning{"a note-on of velocity zero ends a key as a note-off does",
+                 2,
+                 Song({At(0, NoteOn(0, 60, 100)), At(10, NoteOn(0, 60, 0)), At(10, NoteOff(0, 60)),
+                       At(96, EndOfTrack())}),
+                 {{0x90, 60}, {0x90, 60}}},
+        Thinning{"without a limit, every event",
+                 0,
+                 Endings,
+                 {{0x90, 60}, {0x90, 61}, {0x80, 60}, {0x80, 61}, {0x80, 61}, {0x90, 61}}}));
+
 // The event thread plays, stops and asks while the audio thread renders.
 TEST_F(SequencerTest, EventThreadAndAudioThreadMeetSafely) {
     auto song = Read(ThreeNotes);

@@ -58,6 +58,13 @@ public:
             throw MusicService::Error("Wake failed");
         }
     }
+    // Waiting for the output, as PLAY does before it plays: not written down
+    // either, but it can be told to fail.
+    void AwaitOutput(std::chrono::milliseconds) override {
+        if (journal()->failing.contains("AwaitOutput")) {
+            throw MusicService::Error("AwaitOutput failed");
+        }
+    }
 };
 
 class RecordingSegmentState : public MusicService::SegmentState, public Recorded {
@@ -71,6 +78,9 @@ public:
     void SetStandardMidiFile() override { Record("SetStandardMidiFile"); }
     void Download(const std::shared_ptr<MusicService::Performance>& performance) override {
         Record("Download", NameOf(performance));
+        if (!journal()->setUpFailure.empty()) {
+            throw MusicService::SetUpError(journal()->setUpFailure);
+        }
     }
     void SetRepeats(std::int32_t repeats) override {
         Record("SetRepeats", std::to_string(repeats));
@@ -110,6 +120,14 @@ public:
     void CloseDown() override { Record("CloseDown"); }
     void SetMasterVolume(std::int32_t volume) override {
         Record("SetMasterVolume", std::to_string(volume));
+    }
+    // Ends at once, unless the test ends it (RecordingMusicService::EndSetUp).
+    void WhenSetUp(std::function<void(const std::string& failure)> ended) override {
+        if (journal()->setUpGoesOn) {
+            journal()->setUpEnded = std::move(ended);
+        } else {
+            ended({});
+        }
     }
 };
 

@@ -8,10 +8,12 @@
 #include "sound/dx7_dsnd_support.h"
 #include "sound/music_service.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RecordingMusicService {
@@ -22,8 +24,11 @@ public:
             failing; // operation names, e.g. "SetPort"; "CreateRoot" for the factory
         std::set<std::string> refusedPaths;
         std::map<std::string, int> counts;
-        bool outputLost = false; // what every device's OutputLost answers
-        int rests = 0;           // how often a device was let rest, and woken
+        bool outputLost = false;  // what every device's OutputLost answers
+        bool setUpGoesOn = false; // a performance's set-up ends only at EndSetUp
+        std::function<void(const std::string& failure)> setUpEnded;
+        std::string setUpFailure; // once set, every download throws MusicService::SetUpError
+        int rests = 0;            // how often a device was let rest, and woken
         int wakes = 0;
 
         // Records the call, then throws MusicService::Error if the operation should fail.
@@ -42,6 +47,15 @@ public:
     void Refuse(const std::string& path) { journal_->refusedPaths.insert(path); }
     // The output goes, as when the sound server ends; a device's ReopenOutput brings it back.
     void LoseOutput() { journal_->outputLost = true; }
+    // A performance's set-up goes on after InitPerformance, until EndSetUp ends
+    // it: with "" as a success, else with why it failed, and then every
+    // download fails for that reason, as it does on a SoundFont broken inside.
+    void SetUpGoesOn() { journal_->setUpGoesOn = true; }
+    void EndSetUp(const std::string& failure) {
+        journal_->setUpFailure = failure;
+        if (auto ended = std::exchange(journal_->setUpEnded, {}))
+            ended(failure);
+    }
 
     const std::vector<std::string>& Calls() const { return journal_->calls; }
     int Rests() const { return journal_->rests; }
@@ -59,11 +73,13 @@ public:
         MessageIcon icon;
         std::string caption;
         std::string text;
+        std::string details = {}; // the cause, when the box tells one
         bool operator==(const Shown&) const = default;
     };
-    void ShowMessage(MessageIcon icon, const std::string& caption,
-                     const std::string& text) override {
-        shown.push_back({icon, caption, text});
+    using MessageBoxes::ShowMessage;
+    void ShowMessage(MessageIcon icon, const std::string& caption, const std::string& text,
+                     const std::string& details) override {
+        shown.push_back({icon, caption, text, details});
     }
     std::vector<Shown> shown;
 };

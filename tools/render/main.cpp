@@ -116,13 +116,6 @@ std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& prob
     return arguments;
 }
 
-class StandardErrorBoxes : public MessageBoxes {
-public:
-    void ShowMessage(MessageIcon, const std::string& caption, const std::string& text) override {
-        std::cerr << caption << ": " << text << "\n";
-    }
-};
-
 bool IsQuiet(const std::vector<float>& samples) {
     return std::all_of(samples.begin(), samples.end(),
                        [](float s) { return std::fabs(s) < QuietLevel; });
@@ -167,7 +160,7 @@ int Render(const Arguments& arguments) {
     FluidSynthService::Options options;
     options.spareEngine = false;
     auto offline = FluidSynthService::CreateOfflineRoot(arguments.wav, options);
-    StandardErrorBoxes boxes;
+    StandardErrorMessages boxes("kestrova-render");
     Dx7DSndSupport sound([&] { return offline; }, boxes);
     const bool soundReady = sound.InitDirectSound(0, 2);
     std::optional<CreatedWav> wav;

@@ -8,7 +8,6 @@
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/listening-session.sh" "$1"
 
-SECOND_FILE="240 31"
 songs=$x_work/songs
 mkdir "$songs"
 cp "$examples/twinkle.mid" "$songs/a.mid"
@@ -38,9 +37,7 @@ choose_then_change() {
 }
 
 start_x_server
-(cd "$songs" && exec "$kestrova") >"$x_work/program.log" 2>&1 &
-program_pid=$!
-main=$(wait_for_window Kestrova 30) || fail "the window did not appear"
+start_program "$songs"
 
 # A box that takes seconds means a frozen window; the limit is for a busy machine.
 said=

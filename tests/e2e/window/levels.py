@@ -7,6 +7,9 @@ stereo, 44100 Hz) and answers one question about it, in milliseconds or dB:
   onset FILE FROM_MS            ms from FROM_MS to the first sound (prints -1 if none)
   silence FILE FROM_MS TO_MS    ms from FROM_MS until the last sound before TO_MS (0 if silent)
   rms FILE FROM_MS TO_MS        RMS level of that stretch, in dBFS
+  longest-gap FILE FROM_MS TO_MS
+                                ms of the longest silent stretch between FROM_MS and TO_MS:
+                                an output that could not keep up leaves one a period long
   where-in FILE A_MS A_LENGTH_MS B_MS B_LENGTH_MS
                                 where in the stretch A the music of stretch B is found,
                                 in ms from A's start: the shift at which their loudness
@@ -59,6 +62,14 @@ def rms(data, start, end):
     return 10 * math.log10(power / 32768 ** 2) if power else -200.0
 
 
+def longest_gap(data, start, end):
+    longest = run = 0
+    for i in range(index(start), min(index(end), len(data))):
+        run = run + 1 if data[i] <= SOUND else 0
+        longest = max(longest, run)
+    return longest * 1000 / RATE
+
+
 def envelope(data, start, length, step_ms=50):
     return [rms(data, start + k * step_ms, start + (k + 1) * step_ms)
             for k in range(int(length // step_ms))]
@@ -88,6 +99,8 @@ def main():
         print(f"{silence(data, *numbers):.0f}")
     elif command == "rms":
         print(f"{rms(data, *numbers):.1f}")
+    elif command == "longest-gap":
+        print(f"{longest_gap(data, *numbers):.1f}")
     elif command == "where-in":
         a, a_length, b, b_length = numbers
         second = envelope(data, b, b_length)

@@ -37,9 +37,7 @@ call() { on_bus --dest $name --object-path /org/mpris/MediaPlayer2 --method "$@"
 get() { call org.freedesktop.DBus.Properties.Get "$1" "$2"; }
 set_property() { call org.freedesktop.DBus.Properties.Set "$1" "$2" "$3"; }
 
-(cd "$examples" && exec "$kestrova") >"$x_work/program.log" 2>&1 &
-program_pid=$!
-main=$(wait_for_window Kestrova 30) || fail "the window did not appear"
+start_program "$examples"
 for _ in $(seq 200); do
     [ "$(owned $name)" = "(true,)" ] && break
     sleep 0.1

@@ -26,12 +26,8 @@ play_and_listen() {
 pulse_setup
 start_pulse_server
 start_x_server
-# No ALSA device, so that only the server can give the program an output.
-printf '' >"$x_work/asound.conf"
-export ALSA_CONFIG_PATH=$x_work/asound.conf
-(cd "$examples" && exec "$kestrova") >"$x_work/program.log" 2>&1 &
-program_pid=$!
-main=$(wait_for_window Kestrova 30) || fail "the window did not appear"
+no_alsa_device
+start_program "$examples"
 
 click $FIRST_FILE
 sleep 0.5

@@ -2,8 +2,15 @@
 # under test, its controls and its end.
 #
 # fail MESSAGE                 says so with the program's log and exits 1
+# start_program FOLDER         starts the program ($kestrova) in FOLDER, its output in
+#                              the session's program.log, and waits for its window: $main
+# no_alsa_device               hides every ALSA device from the program, so that only
+#                              the test's sound server can give it an output
 # click X Y                    clicks in the main window $main at X, Y
-# FIRST_FILE, PLAY, STOP       where the controls are at 96 DPI (twips / 15)
+# FIRST_FILE, SECOND_FILE, PLAY, STOP
+#                              where the controls are at 96 DPI (twips / 15)
+# title_picture                a digest of the title label's pixels (needs ImageMagick's
+#                              import; have_import says whether it is there)
 # wait_for_exit                waits for the program ($program_pid) to end and sets
 #                              program_status to its exit status
 # close_and_wait_for_exit      closes $main as a close button would, then wait_for_exit
@@ -26,10 +33,27 @@ fail() {
     exit 1
 }
 
+start_program() {
+    (cd "$1" && exec "$kestrova") >"$x_work/program.log" 2>&1 &
+    program_pid=$!
+    main=$(wait_for_window Kestrova 30) || fail "the window did not appear"
+}
+
+no_alsa_device() {
+    printf '' >"$x_work/asound.conf"
+    export ALSA_CONFIG_PATH=$x_work/asound.conf
+}
+
 click() { xdotool mousemove --window "$main" "$1" "$2" click 1; }
 FIRST_FILE="240 17"
+SECOND_FILE="240 31"
 PLAY="72 248"
 STOP="208 248"
+
+TITLE_REGION=385x19+8+208
+have_import=no
+command -v import >/dev/null && have_import=yes
+title_picture() { import -window "$main" -crop "$TITLE_REGION" rgb:- | md5sum; }
 
 wait_for_exit() {
     for _ in $(seq 200); do

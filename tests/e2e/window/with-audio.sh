@@ -8,23 +8,15 @@
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/listening-session.sh" "$1"
 
-# Where the bar's thumb and the title are at 96 DPI (twips / 15), relative to the window.
+# Where the bar's thumb is at 96 DPI (twips / 15), relative to the window.
 VOLUME_THUMB_Y=256
-TITLE_REGION=385x19+8+208
-
-title_picture() { import -window "$main" -crop "$TITLE_REGION" rgb:- | md5sum; }
 
 start_x_server
-(cd "$examples" && exec "$kestrova") >"$x_work/program.log" 2>&1 &
-program_pid=$!
-
-main=$(wait_for_window Kestrova 30) || fail "the window did not appear"
+start_program "$examples"
 size=$(window_size "$main")
 [ "$size" = 403x273 ] || fail "window size $size, expected 403x273"
 
 # A click on the first song shows its title.
-have_import=no
-command -v import >/dev/null && have_import=yes
 [ $have_import = yes ] && empty_title=$(title_picture)
 click $FIRST_FILE
 sleep 0.5
