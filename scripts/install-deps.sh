@@ -44,6 +44,7 @@ test_packages=(
   "pulseaudio-utils|recording that server's output"
   "sox|measuring what was heard"
   "python3|helpers of the end-to-end tests"
+  "fuse-overlayfs|a mount that stops answering, in those tests"
   "desktop-file-utils|checking the desktop entry"
   "appstream|checking the AppStream metadata"
   "lintian|checking the Debian package"

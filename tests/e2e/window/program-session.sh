@@ -13,7 +13,10 @@
 #                              import; have_import says whether it is there)
 # wait_for_exit                waits for the program ($program_pid) to end and sets
 #                              program_status to its exit status
-# close_and_wait_for_exit      closes $main as a close button would, then wait_for_exit
+# close_and_wait_for_exit      closes $main as a close button would, then wait_for_exit;
+#                              sets close_ms to the ms from the close to the program's end
+# wall_ns                      the wall clock in ns, for what the script times itself:
+#                              cheaper to read than clock_ns on a busy machine
 # one_error_box WHEN           waits for the one box titled エラー, closes it, and fails
 #                              if another follows; box_ms is how long it took to come
 # clock_ns                     the time now on CLOCK_MONOTONIC, in nanoseconds
@@ -65,9 +68,14 @@ wait_for_exit() {
     program_pid=
 }
 
+wall_ns() { date +%s%N; }
+
 close_and_wait_for_exit() {
+    local closing
+    closing=$(wall_ns)
     python3 "$(dirname "${BASH_SOURCE[0]}")/close-window.py" "$main"
     wait_for_exit
+    close_ms=$((($(wall_ns) - closing) / 1000000))
 }
 
 one_error_box() {

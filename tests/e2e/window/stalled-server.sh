@@ -10,8 +10,6 @@ source "$(dirname "$(realpath "$0")")/listening-session.sh" "$1"
 source "$here/../pulse-server.sh"
 after_session() { pulse_cleanup; }
 
-ms_since() { echo $((($(clock_ns) - $1) / 1000000)); }
-
 pulse_setup
 start_pulse_server
 start_x_server
@@ -35,12 +33,12 @@ stop_ms=$(((stopped - frozen) / 1000000))
 
 if [ $have_import = yes ]; then
     before=$(title_picture)
-    clicked=$(clock_ns)
+    clicked=$(wall_ns)
     click $SECOND_FILE
     title_ms=
     for _ in $(seq 100); do
         if [ "$(title_picture)" != "$before" ]; then
-            title_ms=$(ms_since "$clicked")
+            title_ms=$((($(wall_ns) - clicked) / 1000000))
             break
         fi
         sleep 0.025
@@ -55,9 +53,7 @@ fi
 sleep 0.5
 [ -z "$(window_of エラー)" ] || fail "an error box after clicking another file"
 
-closing=$(clock_ns)
 close_and_wait_for_exit
-close_ms=$(ms_since "$closing")
 [ "$program_status" -eq 0 ] || fail "exit status $program_status after closing, expected 0"
 [ "$close_ms" -le 2000 ] || fail "the program took ${close_ms} ms to end after closing"
 grep -q '^State:.*stopped' "/proc/$pulse_server_pid/status" ||
