@@ -37,6 +37,9 @@ constexpr std::int32_t RepeatUntilStopped = -1;
 // after the sound module can tell.
 constexpr int OutputCheckMilliseconds = 500;
 
+// How often a file that waits for a message box to close looks again.
+constexpr int OpenWhenNoBoxMilliseconds = 100;
+
 constexpr int ClientWidth = 6045;
 constexpr int ClientHeight = 4095;
 
@@ -143,6 +146,11 @@ void Form1::CreateControls() {
 
     Titles = new TitleReader([this](const QString& title) { ShowTitle(title); }, this);
     Titles->setObjectName("Titles");
+
+    OpenWhenNoBox = new QTimer(this);
+    OpenWhenNoBox->setObjectName("OpenWhenNoBox");
+    OpenWhenNoBox->setInterval(OpenWhenNoBoxMilliseconds);
+    setAcceptDrops(true);
 }
 
 // The music system's set-up failing after the window showed ends the program
@@ -174,6 +182,7 @@ void Form1::ConnectHandlers() {
     connect(Command1, &QPushButton::clicked, this, [this] { Guarded(&Form1::Command1_Click); });
     connect(Command2, &QPushButton::clicked, this, [this] { Guarded(&Form1::Command2_Click); });
     connect(Timer1, &QTimer::timeout, this, [this] { Guarded(&Form1::Timer1_Timer); });
+    connect(OpenWhenNoBox, &QTimer::timeout, this, &Form1::OpenWaitingFile);
     // The bar's value follows the thumb while it is dragged, so each position
     // changes the value once: a change during a drag is a scroll, any other a
     // change. Releasing the thumb moves nothing and sends nothing more.

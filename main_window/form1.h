@@ -13,6 +13,7 @@ class DirListBox;
 class DriveListBox;
 class FileListBox;
 class QLabel;
+class QMimeData;
 class QPushButton;
 class QScrollBar;
 class QTimer;
@@ -49,6 +50,15 @@ public:
     void ClickPlay();
     void ClickStop();
 
+    // What the desktop hands the window, a file to play or a folder to look in, over the bus,
+    // by a drop or on the command line (form1_opening.cpp). A file is played as a person would
+    // play it: STOP if a song plays, the lists to its folder, the file chosen as a click on it
+    // would choose it, PLAY. While a message box is open it waits for the box to close; of
+    // several that come meanwhile, the last is played. A folder moves the lists there, unless a
+    // song plays and holds them.
+    void OpenFile(const QByteArray& filePath);
+    void OpenFolder(const QByteArray& folder);
+
 signals:
     // Whenever what the above read may have changed, whoever changed it: a
     // handler, the output's watchdog, a title read late.
@@ -72,6 +82,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateControls();
@@ -81,6 +94,9 @@ private:
     void Unload(int exitStatus);
     void SendVolume();
     void ShowTitle(const QString& title);
+    void OpenWaitingFile();
+    void MoveListsTo(const QByteArray& folder);
+    bool Takes(const QMimeData& dragged) const;
 
     Dx7DSndSupport& sound_;
     MessageBoxes& messages_;
@@ -101,4 +117,7 @@ private:
     QLabel* Label3 = nullptr;
     QTimer* Timer1 = nullptr;
     TitleReader* Titles = nullptr;
+    // Looks again for a moment without a message box, while a file waits for one.
+    QTimer* OpenWhenNoBox = nullptr;
+    QByteArray waitingFile_;
 };

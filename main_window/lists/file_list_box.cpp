@@ -21,6 +21,7 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (!selectedItems().isEmpty()) {
+            unlisted_.clear();
             emit Click();
         }
     });
@@ -54,23 +55,70 @@ void FileListBox::ShowFiles(const QByteArray& path, const FolderEntries& entries
             }
         }
         setCurrentRow(-1);
+        path_ = path;
+        // A file chosen in this folder before its listing came stays chosen, by its entry when
+        // it has one; one elsewhere is left behind as a selection is.
+        if (!unlisted_.isEmpty()) {
+            const int row = RowOf(unlisted_);
+            if (row >= 0) {
+                setCurrentRow(row);
+                unlisted_.clear();
+            } else if (FolderOf(unlisted_) != path) {
+                unlisted_.clear();
+            }
+        }
     }
     scrollToTop();
-    path_ = path;
+}
+
+QByteArray FileListBox::NameAt(int row) const {
+    const QListWidgetItem* entry = item(row);
+    const QVariant name = entry->data(NameRole);
+    return name.isValid() ? name.toByteArray() : entry->text().toUtf8();
+}
+
+int FileListBox::RowOf(const QByteArray& filePath) const {
+    if (FolderOf(filePath) != path_) {
+        return -1;
+    }
+    const QByteArray name = filePath.mid(filePath.lastIndexOf('/') + 1);
+    for (int row = 0; row < count(); ++row) {
+        if (NameAt(row) == name) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+void FileListBox::Choose(const QByteArray& filePath) {
+    const int row = RowOf(filePath);
+    if (row >= 0 && !item(row)->isSelected()) {
+        setCurrentRow(row);
+        return;
+    }
+    if (row < 0) {
+        const QSignalBlocker quiet(this);
+        clearSelection();
+        setCurrentRow(-1);
+        unlisted_ = filePath;
+    }
+    // Chosen again: a click on the selected entry is still a click.
+    emit Click();
 }
 
 QByteArray FileListBox::FileName() const {
     const auto selected = selectedItems();
     if (selected.isEmpty()) {
-        return {};
+        return unlisted_.mid(unlisted_.lastIndexOf('/') + 1);
     }
-    const QVariant name = selected.first()->data(NameRole);
-    return name.isValid() ? name.toByteArray() : selected.first()->text().toUtf8();
+    return NameAt(row(selected.first()));
 }
 
 QByteArray FileListBox::FilePath() const {
-    const QByteArray name = FileName();
-    return name.isEmpty() ? QByteArray() : JoinPath(path_, name);
+    if (selectedItems().isEmpty()) {
+        return unlisted_;
+    }
+    return JoinPath(path_, FileName());
 }
 
 void FileListBox::keyPressEvent(QKeyEvent* event) {

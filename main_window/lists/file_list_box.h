@@ -18,10 +18,15 @@ public:
     // when the directory cannot be read. A folder too slow to answer at once is shown when it
     // has been read; until then this returns false and the list stays as it was.
     bool SetPath(const QByteArray& directory);
-    // The selected entry's name without its directory; empty when none is selected.
+    // The chosen file's name without its directory; empty when none is chosen.
     QByteArray FileName() const;
-    // The selected file's path, Path() and FileName() joined; empty when none is selected.
+    // The chosen file's path: Path() and FileName() joined for a selected entry; empty when none
+    // is chosen.
     QByteArray FilePath() const;
+    // Chooses the file at this absolute path as a click on its entry would, with a Click(). A file
+    // the list does not show (in another folder, not matching "*.mid", not there at all) is chosen
+    // all the same, without an entry: the listing stays the folder's "*.mid" files.
+    void Choose(const QByteArray& filePath);
 
     // How long SetPath waits for a folder before it lets the window go on.
     void SetPatience(std::chrono::milliseconds patience) { loader_.SetPatience(patience); }
@@ -36,7 +41,11 @@ protected:
 
 private:
     void ShowFiles(const QByteArray& path, const FolderEntries& entries);
+    int RowOf(const QByteArray& filePath) const;
+    QByteArray NameAt(int row) const;
 
     QByteArray path_;
+    // The file chosen without an entry, until an entry is selected or another folder is shown.
+    QByteArray unlisted_;
     FolderLoader loader_{this};
 };

@@ -14,3 +14,9 @@ inline QByteArray JoinPath(QByteArrayView folder, QByteArrayView fileName) {
     }
     return path.append(fileName);
 }
+
+// The folder a file's absolute path lies in: "/" for a file at the root.
+inline QByteArray FolderOf(QByteArrayView filePath) {
+    const qsizetype slash = filePath.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : filePath.first(slash).toByteArray();
+}

@@ -1,6 +1,7 @@
 #include "media_controls.h"
 
 #include "mpris_host.h"
+#include "mpris_names.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -10,13 +11,9 @@
 
 namespace {
 
-constexpr const char* ObjectPath = "/org/mpris/MediaPlayer2";
-constexpr const char* BusName = "org.mpris.MediaPlayer2.kestrova";
-constexpr const char* PlayerInterface = "org.mpris.MediaPlayer2.Player";
-
 // A second Kestrova still shows up, under a name of its own.
 bool TakeBusName(QDBusConnection& bus) {
-    const QString name = QString::fromLatin1(BusName);
+    const QString name = QString::fromLatin1(MprisBusName);
     return bus.registerService(name) ||
            bus.registerService(name + QStringLiteral(".instance") +
                                QString::number(QCoreApplication::applicationPid()));
@@ -30,21 +27,22 @@ MediaControls::MediaControls(Form1& form) {
         return;
     }
     auto host = std::make_unique<MprisHost>(form);
-    if (!bus.registerObject(QString::fromLatin1(ObjectPath), host.get(),
+    if (!bus.registerObject(QString::fromLatin1(MprisObjectPath), host.get(),
                             QDBusConnection::ExportAdaptors)) {
         return;
     }
     if (!TakeBusName(bus)) {
-        bus.unregisterObject(QString::fromLatin1(ObjectPath));
+        bus.unregisterObject(QString::fromLatin1(MprisObjectPath));
         return;
     }
     QObject::connect(host.get(), &MprisHost::PlayerPropertiesChanged, host.get(),
                      [](const QVariantMap& changed) {
                          QDBusMessage signal = QDBusMessage::createSignal(
-                             QString::fromLatin1(ObjectPath),
+                             QString::fromLatin1(MprisObjectPath),
                              QStringLiteral("org.freedesktop.DBus.Properties"),
                              QStringLiteral("PropertiesChanged"));
-                         signal << QString::fromLatin1(PlayerInterface) << changed << QStringList();
+                         signal << QString::fromLatin1(MprisPlayerInterface) << changed
+                                << QStringList();
                          QDBusConnection::sessionBus().send(signal);
                      });
     host_ = std::move(host);
@@ -52,6 +50,6 @@ MediaControls::MediaControls(Form1& form) {
 
 MediaControls::~MediaControls() {
     if (host_) {
-        QDBusConnection::sessionBus().unregisterObject(QString::fromLatin1(ObjectPath));
+        QDBusConnection::sessionBus().unregisterObject(QString::fromLatin1(MprisObjectPath));
     }
 }

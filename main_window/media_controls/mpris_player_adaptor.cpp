@@ -1,6 +1,7 @@
 #include "mpris_player_adaptor.h"
 
 #include "main_window/form1.h"
+#include "main_window/opening/file_uri.h"
 #include "mpris_metadata.h"
 #include "mpris_volume.h"
 
@@ -58,5 +59,19 @@ void MprisPlayerAdaptor::PlayPause() {
     Form1* form = &form_;
     QMetaObject::invokeMethod(
         form, [form] { form->IsPlaying() ? form->ClickStop() : form->ClickPlay(); },
+        Qt::QueuedConnection);
+}
+
+// Played once the call has been answered, like the buttons: the caller may be
+// a second start of the program, which waits for the answer to exit. A URI
+// that names no local file does nothing, as the interface allows.
+void MprisPlayerAdaptor::OpenUri(const QString& Uri) {
+    const auto path = LocalPathOfFileUri(Uri.toStdString());
+    if (!path) {
+        return;
+    }
+    Form1* form = &form_;
+    QMetaObject::invokeMethod(
+        form, [form, file = QByteArray::fromStdString(*path)] { form->OpenFile(file); },
         Qt::QueuedConnection);
 }

@@ -8,7 +8,8 @@ class Form1;
 
 // org.mpris.MediaPlayer2.Player: the desktop's media keys and player widget
 // press the window's own buttons and move its volume bar. A song cannot be
-// paused, sought or skipped; it repeats until stopped.
+// paused, sought or skipped; it repeats until stopped. OpenUri plays a local
+// file as the window's own lists and PLAY would.
 class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
@@ -56,7 +57,7 @@ public slots:
     void Seek([[maybe_unused]] qlonglong Offset) {}
     void SetPosition([[maybe_unused]] const QDBusObjectPath& TrackId,
                      [[maybe_unused]] qlonglong Position) {}
-    void OpenUri([[maybe_unused]] const QString& Uri) {}
+    void OpenUri(const QString& Uri);
 
 signals:
     void Seeked(qlonglong Position);

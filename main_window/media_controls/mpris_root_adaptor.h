@@ -26,8 +26,11 @@ public:
     bool HasTrackList() const { return false; }
     QString Identity() const;
     QString DesktopEntry() const;
-    QStringList SupportedUriSchemes() const { return {}; }
-    QStringList SupportedMimeTypes() const { return {}; }
+    // What OpenUri plays: local files, by the types the desktop gives MIDI files.
+    QStringList SupportedUriSchemes() const { return {QStringLiteral("file")}; }
+    QStringList SupportedMimeTypes() const {
+        return {QStringLiteral("audio/midi"), QStringLiteral("audio/x-midi")};
+    }
 
 public slots:
     void Raise();

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+
+// Asks the Kestrova window already running in the desktop's session to play the file, as the
+// desktop's own OpenUri would. True when one took it. False without a session bus, without such
+// a window, or when it does not answer within a moment: the caller then opens a window itself.
+bool HandOverToRunningWindow(const QByteArray& filePath);
