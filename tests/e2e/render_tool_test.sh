@@ -28,6 +28,9 @@ printf '<html>404</html>' >"$work/html.mid"
 expect_status 0 "$render" --version
 [ "$(cat "$work/out")" = "kestrova-render 1.00" ] || fail "--version printed '$(cat "$work/out")'"
 [ ! -s "$work/err" ] || fail "--version wrote to standard error"
+expect_status 0 "$render" --help
+grep -q "^usage: kestrova-render" "$work/out" || fail "--help printed no usage: '$(cat "$work/out")'"
+[ ! -s "$work/err" ] || fail "--help wrote to standard error"
 
 expect_status 2 "$render"
 expect_status 2 "$render" "$work/note.mid"

@@ -1,5 +1,5 @@
 // kestrova-render FILE OUT.wav [--volume V] [--seconds S] [--repeats N]
-// kestrova-render --version
+// kestrova-render --version | --help
 // Plays FILE through the sound module into a WAV file, as PLAY would sound.
 
 #include "kestrova_identity.h"
@@ -36,11 +36,14 @@ struct Arguments {
     std::optional<double> seconds;
     std::int32_t repeats = 0;
     bool version = false;
+    bool help = false;
 };
 
-int Usage(const std::string& problem) {
-    std::cerr << "kestrova-render: " << problem << "\n"
-              << "usage: kestrova-render FILE OUT.wav [--volume V] [--seconds S] [--repeats N]\n"
+// Asked for, the usage goes to standard output; after a mistake, to standard error.
+int Usage(const std::string& problem, std::ostream& printedTo = std::cerr) {
+    if (!problem.empty())
+        printedTo << "kestrova-render: " << problem << "\n";
+    printedTo << "usage: kestrova-render FILE OUT.wav [--volume V] [--seconds S] [--repeats N]\n"
               << "       kestrova-render --version\n"
               << "  V: master volume in hundredths of a decibel, -2000 to 2000 (default 0)\n"
               << "  S: seconds to render (default: the song and its release tail)\n"
@@ -63,6 +66,8 @@ std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& prob
         std::string_view argument = argv[i];
         if (argument == "--version") {
             arguments.version = true;
+        } else if (argument == "--help" || argument == "-h") {
+            arguments.help = true;
         } else if (argument.starts_with("--")) {
             if (i + 1 >= argc) {
                 problem = std::string(argument) + " needs a value";
@@ -106,7 +111,7 @@ std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& prob
             return std::nullopt;
         }
     }
-    if (arguments.version) {
+    if (arguments.version || arguments.help) {
         return arguments;
     }
     if (positional < 2) {
@@ -216,6 +221,10 @@ int main(int argc, char** argv) {
     auto arguments = ParseArguments(argc, argv, problem);
     if (!arguments)
         return Usage(problem);
+    if (arguments->help) {
+        Usage({}, std::cout);
+        return 0;
+    }
     if (arguments->version) {
         std::cout << "kestrova-render " << KestrovaVersion << "\n";
         return 0;
