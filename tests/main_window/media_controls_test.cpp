@@ -7,6 +7,7 @@
 
 #include <QDBusObjectPath>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -61,6 +62,8 @@ private slots:
         MprisRootAdaptor& root = host->Root();
         QCOMPARE(root.Identity(), QString("Kestrova"));
         QCOMPARE(root.DesktopEntry(), QString("io.github.kestrova.Kestrova"));
+        QCOMPARE(root.SupportedUriSchemes(), QStringList{"file"});
+        QCOMPARE(root.SupportedMimeTypes(), QStringList({"audio/midi", "audio/x-midi"}));
         QCOMPARE(Player().LoopStatus(), QString("Track"));
         QVERIFY(Player().CanPause() && Player().CanControl());
         QVERIFY(!Player().CanSeek() && !Player().CanGoNext() && !Player().CanGoPrevious());
@@ -272,6 +275,49 @@ private slots:
             return calls.replaceInStrings(QRegularExpression("\\d+"), "N");
         };
         QCOMPARE(names(window->TakeCalls()), names(clicked));
+    }
+
+    // What a second start of the program, or the desktop, hands over: STOP, then the new file
+    // chosen and played, once the call has been answered.
+    void openUriStopsThenPlaysTheFile() {
+        window->Select("song.mid");
+        window->Click("Command1");
+        window->TakeCalls();
+        const QByteArray path = folder.filePath("no title.mid").toUtf8();
+        Player().OpenUri(FileUrlOfPath(path));
+        QCOMPARE(window->form->CurrentFilePath(), folder.filePath("song.mid").toUtf8());
+        Answered();
+        QCOMPARE(window->form->CurrentFilePath(), path);
+        QCOMPARE(Player().PlaybackStatus(), QString("Playing"));
+        QCOMPARE(Player().Metadata().value("xesam:url").toString(), FileUrlOfPath(path));
+        const QStringList calls = window->TakeCalls();
+        QCOMPARE(calls.first(), QString("performance1.StopSegment(segment1, state1, 0, 0)"));
+        QCOMPARE(calls.last(), QString("performance1.PlaySegment(segment2, 0, 0)"));
+        QVERIFY(calls.contains("loader1.LoadSegment(" + QString::fromUtf8(path) + ")"));
+    }
+
+    void openUriWaitsUntilTheOpenBoxIsClosed() {
+        QMessageBox box(QMessageBox::Critical, "エラー", "?");
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        Player().OpenUri(FileUrlOfPath(folder.filePath("song.mid").toUtf8()));
+        Answered();
+        QTest::qWait(500);
+        QVERIFY(window->TakeCalls().isEmpty());
+        QCOMPARE(Player().PlaybackStatus(), QString("Stopped"));
+        box.close();
+        QTRY_COMPARE(Player().PlaybackStatus(), QString("Playing"));
+        QCOMPARE(window->form->CurrentFilePath(), folder.filePath("song.mid").toUtf8());
+    }
+
+    void openUriOfWhatIsNoLocalFileDoesNothing() {
+        for (const char* uri :
+             {"https://example.org/song.mid", "file://elsewhere/song.mid", "song.mid", ""}) {
+            Player().OpenUri(QString::fromLatin1(uri));
+            Answered();
+            QVERIFY2(window->TakeCalls().isEmpty(), uri);
+            QVERIFY2(window->form->CurrentFilePath().isEmpty(), uri);
+        }
     }
 
     void quitClosesTheWindowAsItsCloseButtonDoes() {
