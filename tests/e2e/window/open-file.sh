@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# open-file.sh KESTROVA
+# Run it under tests/e2e/with-pulse-null-sink.sh, which provides the audio
+# server and KESTROVA_SINK. First the answers that need no window, with no
+# display at all. Then, beside a private X server and a session bus of its own,
+# starts the real program on a song and listens for it without a click; starts
+# it again on another song, in another folder and named .kar, which the running
+# window must take over the bus: the second start ends at once with status 0, no
+# second window appears, and the first plays the other song and names it to the
+# desktop.
+set -euo pipefail
+source "$(dirname "$(realpath "$0")")/listening-session.sh" "$1"
+require_tools "a song handed over the session bus" dbus-daemon gdbus
+
+# --help, --version and a mistake: answered before any display or sound server is asked for.
+answer() { # STATUS ARGUMENT...
+    local want=$1 got=0
+    shift
+    env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u PULSE_SERVER \
+        "$kestrova" "$@" >"$x_work/out" 2>"$x_work/err" || got=$?
+    [ "$got" = "$want" ] || fail "kestrova $* exited $got, not $want: $(cat "$x_work/err")"
+}
+answer 0 --help
+grep -q '^usage: kestrova \[--help | --version\] \[PATH\]$' "$x_work/out" ||
+    fail "--help printed: $(cat "$x_work/out")"
+[ ! -s "$x_work/err" ] || fail "--help wrote to standard error: $(cat "$x_work/err")"
+answer 0 --version
+[ "$(cat "$x_work/out")" = "kestrova 1.00" ] || fail "--version printed: $(cat "$x_work/out")"
+for mistake in "--play" "one.mid two.mid"; do
+    # shellcheck disable=SC2086 # two words are two paths
+    answer 2 $mistake
+    [ ! -s "$x_work/out" ] || fail "kestrova $mistake wrote to standard output"
+    [ "$(wc -l <"$x_work/err")" = 1 ] || fail "kestrova $mistake said: $(cat "$x_work/err")"
+done
+
+bus_pid=
+after_session() {
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
+}
+start_x_server
+dbus-daemon --session --nofork --print-address >"$x_work/bus" 2>"$x_work/bus.log" &
+bus_pid=$!
+for _ in $(seq 200); do
+    [ -s "$x_work/bus" ] && break
+    sleep 0.05
+done
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$x_work/bus")
+[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "the session bus did not start: $(cat "$x_work/bus.log")"
+export DBUS_SESSION_BUS_ADDRESS
+
+name=org.mpris.MediaPlayer2.kestrova
+player=org.mpris.MediaPlayer2.Player
+on_bus() { gdbus call --session --timeout 20 "$@"; }
+owned() { on_bus --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner "$1"; }
+get() { on_bus --dest $name --object-path /org/mpris/MediaPlayer2 \
+    --method org.freedesktop.DBus.Properties.Get "$1" "$2"; }
+windows() { xdotool search --onlyvisible --name '^Kestrova$' 2>/dev/null | wc -l; }
+
+# The other song: in a folder whose name needs escaping in a URI, and named so
+# that the file list would not show it.
+other_folder="$x_work/other songs"
+mkdir "$other_folder"
+other="$other_folder/ode.kar"
+cp "$examples/ode-to-joy.mid" "$other"
+
+start_recording
+asked=$(clock_ns)
+# Started elsewhere: the lists and the loader must take the song's own folder.
+(cd "$x_work" && exec "$kestrova" "$examples/frogs.mid") >"$x_work/program.log" 2>&1 &
+program_pid=$!
+main=$(wait_for_window Kestrova 30) || fail "the window did not appear"
+for _ in $(seq 200); do
+    [ "$(owned $name)" = "(true,)" ] && break
+    sleep 0.1
+done
+[ "$(owned $name)" = "(true,)" ] || fail "$name was not taken on the session bus"
+played=$(event_after PLAY "$asked")
+sleep 3
+metadata=$(get $player Metadata)
+grep -q "'xesam:title': <'かえるのうた'>" <<<"$metadata" ||
+    fail "the first song's title is not shown: $metadata"
+grep -q "'xesam:url': <'file://$examples/frogs.mid'>" <<<"$metadata" ||
+    fail "the first song is not the one chosen: $metadata"
+
+# The second start hands its song over and ends.
+started=$(wall_ns)
+second=0
+(cd / && exec timeout 20 "$kestrova" "$other") >"$x_work/second.log" 2>&1 || second=$?
+second_ms=$((($(wall_ns) - started) / 1000000))
+[ "$second" = 0 ] || fail "the second start exited $second: $(cat "$x_work/second.log")"
+[ "$second_ms" -le 2000 ] || fail "the second start took ${second_ms} ms to hand its song over"
+stopped=$(event_after STOP "$played")
+replayed=$(event_after PLAY "$stopped")
+sleep 3
+[ "$(windows)" = 1 ] || fail "$(windows) windows titled Kestrova, expected 1"
+status=$(get $player PlaybackStatus)
+[ "$status" = "(<'Playing'>,)" ] || fail "PlaybackStatus is $status after the hand-over"
+metadata=$(get $player Metadata)
+grep -q "'xesam:url': <'file://$x_work/other%20songs/ode.kar'>" <<<"$metadata" ||
+    fail "the desktop is not told of the other song: $metadata"
+end_ns=$(clock_ns)
+stop_recording
+
+first_at=$(at_ms "$played")
+stop_at=$(at_ms "$stopped")
+second_at=$(at_ms "$replayed")
+onset=$(levels onset "$first_at")
+[ "$onset" -ge 0 ] && [ "$onset" -le 1000 ] || fail "first sound ${onset} ms after the first song's PLAY"
+again=$(levels onset "$second_at")
+[ "$again" -ge 0 ] && [ "$again" -le 1000 ] || fail "first sound ${again} ms after the other song's PLAY"
+loud=$(levels rms "$((second_at + again))" "$(at_ms "$end_ns")")
+at_least "$loud" -40 || fail "the other song plays at only $loud dBFS"
+
+close_and_wait_for_exit
+[ "$program_status" -eq 0 ] || fail "exit status $program_status after closing, expected 0"
+echo "PASS: --help, --version 0 and mistakes 2 without a display; the song sounded ${onset} ms" \
+    "after its PLAY without a click; a second start handed the other over in ${second_ms} ms" \
+    "and exited 0; one window, which stopped ($((second_at - stop_at)) ms before PLAY) and played" \
+    "it ${again} ms after its PLAY at $loud dBFS; exit 0 (recording's time line slipped ${recording_slip} ms)"
