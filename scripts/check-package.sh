@@ -52,6 +52,15 @@ for tool in kestrova-midiinfo kestrova-render; do
 done
 info=$(kestrova-midiinfo "$here"/../examples/*.mid) || fail "kestrova-midiinfo failed on the examples"
 head -n 3 <<<"$info"
+if command -v gio >/dev/null; then
+    offered=$(gio mime audio/midi 2>&1) || true
+    echo "gio mime audio/midi: $(tr '\n\t' '  ' <<<"$offered")"
+    grep -q "$id.desktop" <<<"$offered" || fail "gio does not offer Kestrova for audio/midi"
+else
+    fail "gio is missing: install libglib2.0-bin to check what opens MIDI files"
+fi
+said=$(env -u DISPLAY kestrova --version 2>&1) || fail "kestrova --version failed"
+[ "$said" = "kestrova $version" ] || fail "kestrova --version said '$said'"
 
 echo "== Starting /usr/bin/kestrova under a private X server"
 # shellcheck source=tests/e2e/window/x-session.sh

@@ -39,6 +39,7 @@ test_packages=(
   "xvfb|a private X server for the window's end-to-end tests"
   "xdotool|clicks and key presses in those tests"
   "x11-utils|reading window sizes in those tests"
+  "dbus-daemon|a private session bus in those tests, for the desktop's media controls"
   "imagemagick|pictures of the window in those tests"
   "pulseaudio|a private sound server the end-to-end tests listen to"
   "pulseaudio-utils|recording that server's output"
@@ -52,6 +53,7 @@ test_packages=(
 package_packages=(
   "dpkg-dev|building the Debian package"
   "file|finding the package's library dependencies"
+  "libglib2.0-bin|asking what opens MIDI files once the package is in (gio); the tests talk to the session bus with its gdbus"
 )
 bench_packages=(
   "fluidsynth|the player the benchmarks compare against"

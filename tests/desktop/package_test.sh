@@ -3,11 +3,13 @@
 # Makes the Debian package with CPack from the build tree, in a folder of its
 # own (or takes the one given), and checks it: lintian finds no error, the
 # control fields are Kestrova's, the contents list holds the expected paths,
-# and the programs are stripped and carry no RPATH. Without lintian, dpkg-deb
-# or dpkg-shlibdeps it says which package is missing and is skipped (status 77).
+# the programs are stripped and carry no RPATH, and GIO offers the program for
+# MIDI files. Without one of the tools it needs it says which package is
+# missing and is skipped (status 77).
 set -euo pipefail
 build=$1 id=$2 version=$3 deb=${4:-}
-for need in lintian:lintian dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev readelf:binutils; do
+for need in lintian:lintian dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev readelf:binutils gio:libglib2.0-bin \
+    update-desktop-database:desktop-file-utils; do
     if ! command -v "${need%%:*}" >/dev/null; then
         echo "SKIP: ${need%%:*} is missing (install the Debian package ${need#*:})"
         exit 77
@@ -86,6 +88,20 @@ for program in kestrova kestrova-midiinfo kestrova-render; do
     [ -f "$file" ] || continue
     ! readelf -S "$file" | grep -q '\.symtab\|\.debug_' || fail "$program is not stripped"
     ! readelf -d "$file" | grep -q 'RPATH\|RUNPATH' || fail "$program has an RPATH"
+done
+
+# The desktop offers the program for MIDI files, handing it the file: asked
+# of GIO with the package's files alone, once the cache that dpkg's trigger
+# writes on installing is written.
+entry=$work/root/usr/share/applications/$id.desktop
+grep -qx 'Exec=kestrova %f' "$entry" || fail "the desktop entry does not hand kestrova the file"
+update-desktop-database "$work/root/usr/share/applications"
+mkdir -p "$work/home"
+for type in audio/midi audio/x-midi; do
+    offered=$(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$work/home" PATH="$work/root/usr/bin:$PATH" \
+        XDG_DATA_DIRS="$work/root/usr/share" gio mime "$type")
+    grep -q "^Registered applications:" <<<"$offered" && grep -q "	$id.desktop$" <<<"$offered" ||
+        fail "gio mime $type does not offer $id: $offered"
 done
 
 [ "$failures" = 0 ] || exit 1
