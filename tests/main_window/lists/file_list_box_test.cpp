@@ -229,6 +229,66 @@ private slots:
         QCOMPARE(list.Path(), dir_->path() + "/now");
     }
 
+    // A file handed to the window is chosen as a click would choose it, with one Click(), by its
+    // entry when it has one, and without one when the list does not show it; the listing stays.
+    void aChosenFileIsSelectedOrHeldWithoutAnEntry() {
+        const std::string root = dir_->path().toStdString();
+        temp_tree::Make(root, "song.mid");
+        temp_tree::Make(root, "karaoke.kar");
+        temp_tree::Make(root, "other/");
+        FileListBox list;
+        list.SetPatience(AmplePatience);
+        QVERIFY(list.SetPath(dir_->path()));
+        QSignalSpy clicks(&list, &FileListBox::Click);
+
+        list.Choose(dir_->path() + "/song.mid");
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(list.currentRow(), 0);
+        QCOMPARE(list.FilePath(), dir_->path() + "/song.mid");
+        list.Choose(dir_->path() + "/song.mid");
+        QCOMPARE(clicks.count(), 2); // chosen again is clicked again
+
+        list.Choose(dir_->path() + "/karaoke.kar");
+        QCOMPARE(clicks.count(), 3);
+        QVERIFY(list.selectedItems().isEmpty());
+        QCOMPARE(Shown(list), QStringList{"song.mid"});
+        QCOMPARE(list.FileName(), QByteArray("karaoke.kar"));
+        QCOMPARE(list.FilePath(), dir_->path() + "/karaoke.kar");
+
+        // The same folder read again keeps it; a person's click or another folder does not.
+        QVERIFY(list.SetPath(dir_->path()));
+        QCOMPARE(list.FilePath(), dir_->path() + "/karaoke.kar");
+        list.setCurrentRow(0);
+        QCOMPARE(list.FilePath(), dir_->path() + "/song.mid");
+        list.Choose(dir_->path() + "/karaoke.kar");
+        QVERIFY(list.SetPath(dir_->path() + "/other"));
+        QCOMPARE(list.FilePath(), QByteArray());
+    }
+
+    // A file chosen before its folder's listing came is selected by its entry when it comes.
+    void aFileChosenWhileItsFolderIsReadIsSelectedWhenItComes() {
+        const std::string root = dir_->path().toStdString();
+        temp_tree::Make(root, "late/");
+        for (int i = 0; i < 3000; ++i) {
+            temp_tree::Make(root + "/late", "n" + std::to_string(i) + ".mid");
+        }
+        FileListBox list;
+        list.SetPatience(std::chrono::milliseconds(0));
+        const QByteArray song = dir_->path() + "/late/n1234.mid";
+        const bool shownAtOnce = list.SetPath(dir_->path() + "/late");
+        QSignalSpy clicks(&list, &FileListBox::Click);
+        list.Choose(song);
+        QCOMPARE(list.FilePath(), song);
+        QTRY_VERIFY(!list.IsReading());
+        QCOMPARE(list.FilePath(), song);
+        QCOMPARE(list.selectedItems().size(), 1);
+        QCOMPARE(list.selectedItems().first()->text(), QString("n1234.mid"));
+        QCOMPARE(clicks.count(), 1);
+        if (shownAtOnce) {
+            qInfo("the folder was read at once: the late listing was not exercised");
+        }
+    }
+
 private:
     std::unique_ptr<temp_tree::Folder> dir_;
 };
