@@ -61,7 +61,7 @@ done < <(cd "$prefix" && find . -mindepth 1 -printf '%m %p\n')
 # The desktop entry starts the program with no file and names the icon.
 desktop=$prefix/share/applications/$id.desktop
 if [ -f "$desktop" ]; then
-    grep -qx "Exec=kestrova" "$desktop" || fail "the desktop entry's Exec is not 'kestrova'"
+    grep -qx "Exec=kestrova %f" "$desktop" || fail "the desktop entry's Exec is not 'kestrova %f'"
     grep -qx "Icon=$id" "$desktop" || fail "the desktop entry's Icon is not '$id'"
     grep -qx "Name=Kestrova" "$desktop" || fail "the desktop entry is not named Kestrova"
     grep -qx "Name\[ja\]=Kestrova" "$desktop" || fail "the desktop entry has no Name[ja]=Kestrova"
@@ -69,8 +69,8 @@ if [ -f "$desktop" ]; then
     grep -q "^Comment\[ja\]=" "$desktop" || fail "the desktop entry has no Japanese Comment"
     grep -qx "Categories=AudioVideo;Audio;Midi;Player;" "$desktop" ||
         fail "the desktop entry's Categories are not AudioVideo;Audio;Midi;Player;"
-    ! grep -q "^MimeType=" "$desktop" || fail "the desktop entry claims MIME types"
-    ! grep -q "%[fFuU]" "$desktop" || fail "the desktop entry passes files to the program"
+    grep -qx "MimeType=audio/midi;audio/x-midi;" "$desktop" ||
+        fail "the desktop entry's MimeType is not audio/midi;audio/x-midi;"
 fi
 
 # Each PNG icon is as big as its folder says (width and height in the IHDR chunk).
