@@ -65,6 +65,12 @@ inline Bytes EndOfTrack() {
 inline Bytes Tempo(std::uint32_t microsecondsPerQuarter) {
     return Meta(0x51, BigEndian(microsecondsPerQuarter, 3));
 }
+inline Bytes Marker(std::string_view text) {
+    return Meta(0x06, Text(text));
+}
+inline Bytes PortPrefix(std::uint8_t port) {
+    return Meta(0x21, {port});
+}
 inline Bytes NoteOn(int channel, int key, int velocity) {
     return {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(key),
             static_cast<std::uint8_t>(velocity)};
@@ -78,6 +84,10 @@ inline Bytes Program(int channel, int program) {
 inline Bytes Controller(int channel, int controller, int value) {
     return {static_cast<std::uint8_t>(0xB0 | channel), static_cast<std::uint8_t>(controller),
             static_cast<std::uint8_t>(value)};
+}
+inline Bytes PitchBend(int channel, int value) {
+    return {static_cast<std::uint8_t>(0xE0 | channel), static_cast<std::uint8_t>(value & 0x7F),
+            static_cast<std::uint8_t>(value >> 7)};
 }
 inline Bytes Sysex(const Bytes& payload) {
     return Concat({{0xF0}, VarLen(static_cast<std::uint32_t>(payload.size())), payload});

@@ -9,10 +9,6 @@ using namespace SmfBuilder;
 
 namespace {
 
-Bytes Marker(std::string_view text) {
-    return Meta(0x06, Text(text));
-}
-
 struct Timed {
     std::uint32_t tick;
     Bytes event;
