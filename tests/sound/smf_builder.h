@@ -2,6 +2,7 @@
 
 // Small pieces of Standard MIDI Files for tests: a chunk, a track, an event.
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <initializer_list>
@@ -95,6 +96,26 @@ inline Bytes Sysex(const Bytes& payload) {
 
 inline Bytes Track(std::initializer_list<Bytes> events) {
     return Chunk("MTrk", Concat(events));
+}
+
+// An event at a tick from the track's start, for TrackAt.
+struct Timed {
+    std::uint32_t tick;
+    Bytes event;
+};
+
+// A track of `events` in time order (those at one tick in the order given),
+// ending at `endTick`.
+inline Bytes TrackAt(std::vector<Timed> events, std::uint32_t endTick) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Timed& a, const Timed& b) { return a.tick < b.tick; });
+    Bytes body;
+    std::uint32_t last = 0;
+    for (const auto& timed : events) {
+        body = Concat({body, At(timed.tick - last, timed.event)});
+        last = timed.tick;
+    }
+    return Chunk("MTrk", Concat({body, At(endTick - last, EndOfTrack())}));
 }
 
 // A format 0 file of one track.

@@ -9,11 +9,6 @@ using namespace SmfBuilder;
 
 namespace {
 
-struct Timed {
-    std::uint32_t tick;
-    Bytes event;
-};
-
 // A short note on every beat of four, and `marks` where they fall among them:
 // a format 0 song 384 ticks long.
 Bytes Beats(std::vector<Timed> marks) {
@@ -21,15 +16,7 @@ Bytes Beats(std::vector<Timed> marks) {
         marks.push_back({beat * 96, NoteOn(0, 60, 100)});
         marks.push_back({beat * 96 + 6, NoteOff(0, 60)});
     }
-    std::stable_sort(marks.begin(), marks.end(),
-                     [](const Timed& a, const Timed& b) { return a.tick < b.tick; });
-    Bytes events;
-    std::uint32_t last = 0;
-    for (const auto& mark : marks) {
-        events = Concat({events, At(mark.tick - last, mark.event)});
-        last = mark.tick;
-    }
-    return Concat({Header(0, 1, 96), Track({events, At(384 - last, EndOfTrack())})});
+    return Concat({Header(0, 1, 96), TrackAt(std::move(marks), 384)});
 }
 
 struct Ticks {
