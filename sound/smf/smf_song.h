@@ -34,7 +34,7 @@ struct SongLoop {
     std::int64_t startTick = 0;
     std::int64_t endTick = 0;   // the song's length when only the start is marked
     std::size_t startEvent = 0; // the first event at or after startTick
-    std::size_t endEvent = 0;   // the first event at or after endTick: never played in a loop
+    std::size_t endEvent = 0;   // the first event at or after endTick: none play while it repeats
     std::int64_t startFrame = 0;
     std::int64_t endFrame = 0;
     double exactStartFrame = 0; // unrounded, so that many passes never drift

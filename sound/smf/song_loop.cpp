@@ -29,12 +29,12 @@ struct LoopTicks {
     std::int64_t end;
 };
 
-// Marks that cannot make a loop (a loopEnd with no loopStart before it, or
-// controller 111 at the very start) leave the whole song to repeat, as a song
-// without marks does. A loopStart with no loopEnd anywhere loops to the
-// song's end, as controller 111 does: it says where the loop starts and
-// nothing else. With loopEnds, but none after the loopStart, the markers
-// contradict each other and are not trusted.
+// Markers that make no loop (a loopEnd with no loopStart before it, or a
+// loopStart whose loopEnds all come before it: markers that contradict each
+// other are not trusted) leave the choice to controller 111. One at the very
+// start, or none, leaves the whole song to repeat, as a song without marks
+// does. A loopStart with no loopEnd anywhere loops to the song's end, as
+// controller 111 does: it says where the loop starts and nothing else.
 std::optional<LoopTicks> FindLoop(const Song& song, const LoopMarkers& markers) {
     if (!markers.starts.empty()) {
         const std::int64_t start = *std::min_element(markers.starts.begin(), markers.starts.end());
@@ -70,6 +70,7 @@ struct ChannelState {
     std::array<std::array<std::uint8_t, 2>, Registered> registered{{{2, 0}, {64, 0}, {64, 0}}};
     bool nrpnSelected = false;
 
+    // As FluidSynth sets a channel at the reset every song starts from.
     ChannelState() {
         controllers[7] = 100;
         controllers[10] = 64;
