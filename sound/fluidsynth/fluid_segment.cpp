@@ -17,11 +17,11 @@ int FluidSegment::EngineIn(const FluidPerformance& performance) const {
 }
 
 // Follows the song's parts as the synthesizer will, on every port, so that the
-// instruments read ahead are the ones it chooses.
+// instruments read ahead are the ones it chooses; a marked loop's jumps back
+// choose theirs too, from the parts as each jump finds them.
 std::vector<FluidPerformance::Preset> FluidSegment::PresetsOf(const Smf::Song& song) {
     std::set<FluidPerformance::Preset> presets{{0, 0}, {Smf::DrumBank, 0}};
-    Smf::PartSetup parts;
-    for (const auto& event : song.events) {
+    const auto follow = [&](Smf::PartSetup& parts, const Smf::Event& event) {
         const int channel = Smf::ChannelOf(event.port, event.status & 0x0F);
         switch (event.status & 0xF0) {
         case 0xB0:
@@ -37,6 +37,21 @@ std::vector<FluidPerformance::Preset> FluidSegment::PresetsOf(const Smf::Song& s
         default:
             break;
         }
+    };
+    const auto jump = [&](Smf::PartSetup parts, const std::vector<Smf::Event>& restore) {
+        for (const auto& event : restore)
+            follow(parts, event);
+    };
+    Smf::PartSetup parts;
+    for (std::size_t i = 0; i < song.events.size(); ++i) {
+        if (song.loop.marked && i == song.loop.endEvent)
+            jump(parts, song.loop.restoreFromLoopEnd);
+        follow(parts, song.events[i]);
+    }
+    if (song.loop.marked) {
+        if (song.loop.endEvent == song.events.size())
+            jump(parts, song.loop.restoreFromLoopEnd);
+        jump(parts, song.loop.restoreFromSongEnd);
     }
     return {presets.begin(), presets.end()};
 }

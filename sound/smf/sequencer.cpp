@@ -1,6 +1,7 @@
 #include "sequencer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace Smf {
@@ -31,6 +32,21 @@ std::span<const std::uint8_t> SysexOf(const Song& song, const Event& event) {
 
 } // namespace
 
+std::int64_t JumpFrame(const Song& song, std::int64_t jump) {
+    const SongLoop& loop = song.loop;
+    if (!loop.marked)
+        return (jump + 1) * std::max<std::int64_t>(song.lengthFrames, BlockFrames);
+    const double pass =
+        std::max(loop.exactEndFrame - loop.exactStartFrame, static_cast<double>(BlockFrames));
+    return std::llround(loop.exactEndFrame + static_cast<double>(jump) * pass);
+}
+
+std::int64_t PlayedFrames(const Song& song, std::int64_t jumps) {
+    if (jumps <= 0)
+        return song.lengthFrames;
+    return JumpFrame(song, jumps - 1) - song.loop.startFrame + song.lengthFrames;
+}
+
 namespace {
 
 bool IsSong(std::uintptr_t request) {
@@ -52,6 +68,8 @@ Sequencer::PlayId Sequencer::Play(std::shared_ptr<const Song> song, std::int64_t
     playing->song = std::move(song);
     playing->startFrame = playing->song->FrameAtTick(std::max<std::int64_t>(startTick, 0));
     playing->repeatsLeft = repeats;
+    playing->startedPastLoop =
+        playing->song->loop.marked && startTick >= playing->song->loop.endTick;
     playing->id = ++lastId_;
     lastStopped_ = false;
     // A song the audio thread has not taken yet is replaced before it starts.
@@ -189,9 +207,18 @@ void Sequencer::Begin(Playing& playing) {
             port_.Send(*it, SysexOf(song, *it));
     }
     playing.next = static_cast<std::size_t>(first - song.events.begin());
+    // A start past the loop plays to the song's end before it first jumps back.
+    playing.firstJump =
+        playing.passOrigin + (playing.startedPastLoop
+                                  ? std::max<std::int64_t>(song.lengthFrames, playing.startFrame)
+                                  : JumpFrame(song, 0));
 }
 
 void Sequencer::Dispatch(std::int64_t blockEnd) {
+    if (playing_->song->loop.marked) {
+        DispatchLoop(blockEnd);
+        return;
+    }
     while (playing_) {
         Playing& playing = *playing_;
         const auto& song = *playing.song;
@@ -208,12 +235,7 @@ void Sequencer::Dispatch(std::int64_t blockEnd) {
         if (passEnd >= blockEnd)
             return;
         if (playing.repeatsLeft == 0) {
-            port_.ReleaseAll();
-            sounding_.reset();
-            // Freed on the event thread's next call, not here: freeing a song
-            // has no place in the audio thread.
-            endedId_.store(playing.id, std::memory_order_release);
-            Retire(std::exchange(playing_, nullptr));
+            End(playing);
             return;
         }
         if (playing.repeatsLeft > 0)
@@ -221,6 +243,61 @@ void Sequencer::Dispatch(std::int64_t blockEnd) {
         playing.passOrigin = passEnd;
         playing.next = 0;
     }
+}
+
+// A marked loop plays its last pass on through the song's end, outro and all:
+// what a song that stops looping is written to sound like. Until then, what
+// follows the loop's end is never played.
+void Sequencer::DispatchLoop(std::int64_t blockEnd) {
+    while (playing_) {
+        Playing& playing = *playing_;
+        const auto& song = *playing.song;
+        const auto& loop = song.loop;
+        const auto& events = song.events;
+        const bool last = playing.repeatsLeft == 0;
+        const bool fromSongEnd = playing.jumps == 0 && playing.startedPastLoop;
+        const std::size_t passEnd = last || fromSongEnd ? events.size() : loop.endEvent;
+        std::size_t end = playing.next;
+        while (end < passEnd && playing.passOrigin + events[end].frame < blockEnd)
+            ++end;
+        Send(song, std::exchange(playing.next, end), end);
+        if (last) {
+            if (playing.next < events.size() ||
+                playing.passOrigin + std::max<std::int64_t>(song.lengthFrames, BlockFrames) >=
+                    blockEnd)
+                return;
+            End(playing);
+            return;
+        }
+        const std::int64_t jumpAt =
+            playing.firstJump + JumpFrame(song, playing.jumps) - JumpFrame(song, 0);
+        if (jumpAt >= blockEnd)
+            return;
+        // Each pass is placed from the exact loop length, each event within it
+        // from its own rounded frame: the pass's last events may fall a frame
+        // past the jump, and still come before it.
+        Send(song, std::exchange(playing.next, passEnd), passEnd);
+        // Released with the pedals up before the state comes back, so that a
+        // pedal held at the loop's start cannot keep the last pass's notes ringing.
+        port_.ReleaseAll();
+        sounding_.reset();
+        for (const Event& event : fromSongEnd ? loop.restoreFromSongEnd : loop.restoreFromLoopEnd)
+            port_.Send(event, SysexOf(song, event));
+        ++playing.jumps;
+        if (playing.repeatsLeft > 0)
+            --playing.repeatsLeft;
+        playing.passOrigin = jumpAt - loop.startFrame;
+        playing.next = loop.startEvent;
+    }
+}
+
+void Sequencer::End(Playing& playing) {
+    port_.ReleaseAll();
+    sounding_.reset();
+    // Freed on the event thread's next call, not here: freeing a song
+    // has no place in the audio thread.
+    endedId_.store(playing.id, std::memory_order_release);
+    Retire(std::exchange(playing_, nullptr));
 }
 
 void Sequencer::Silence() {

@@ -16,6 +16,16 @@ namespace Smf {
 // at the start of the block they fall in.
 inline constexpr int BlockFrames = 64;
 
+// Played from frame 0, where a song's loop jumps back to its start for the
+// `jump`th time, counting from 0: after a pass of at least a block, so that a
+// short song cannot make the sequencer spin. A marked loop's jumps are each
+// rounded from an exact sum, so that no pass adds up the rounding of the ones
+// before; an unmarked song keeps the whole frames it has always repeated by.
+std::int64_t JumpFrame(const Song& song, std::int64_t jump);
+// How long a song played from frame 0 lasts when it jumps back `jumps` times,
+// the last pass through to the song's end.
+std::int64_t PlayedFrames(const Song& song, std::int64_t jumps);
+
 // What the sequencer plays into. Called only from inside Sequencer::Render,
 // on the thread that renders.
 class SynthPort {
@@ -46,10 +56,10 @@ public:
     Sequencer& operator=(const Sequencer&) = delete;
     ~Sequencer(); // after the audio thread has stopped rendering
 
-    // Starts `song` at the next block, from `startTick`; when it ends it plays
-    // `repeats` more times from its beginning, each pass right where the last
-    // one ended (a negative count repeats until stopped). Replaces whatever
-    // was playing.
+    // Starts `song` at the next block, from `startTick`; at the end of its loop
+    // (the song's end when it marks none) it jumps back to the loop's start
+    // `repeats` more times, each pass right where the last one ended (a
+    // negative count repeats until stopped). Replaces whatever was playing.
     PlayId Play(std::shared_ptr<const Song> song, std::int64_t startTick, std::int32_t repeats);
     // Silences the song started as `id` if it is still playing.
     void Stop(PlayId id);
@@ -79,6 +89,10 @@ private:
         bool started = false;
         std::int64_t passOrigin = 0; // clock frame of the pass's frame 0
         std::size_t next = 0;        // next event of the pass
+        // A marked loop only.
+        std::int64_t jumps = 0;
+        std::int64_t firstJump = 0; // clock frame of the first jump back
+        bool startedPastLoop = false;
     };
 
     // The mailbox holds a Playing* to start, or one of these, tagged in the
@@ -99,6 +113,8 @@ private:
     void Retire(Playing* playing);
     void Begin(Playing& playing);
     void Dispatch(std::int64_t blockEnd);
+    void DispatchLoop(std::int64_t blockEnd);
+    void End(Playing& playing);
     void Send(const Song& song, std::size_t from, std::size_t to);
     void SendThinned(const Song& song, std::size_t from, std::size_t to);
     void Silence();

@@ -1,6 +1,7 @@
 #include "smf_reader.h"
 
 #include "part_setup.h"
+#include "song_loop.h"
 #include "whole_file/read_whole_file.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ int DataBytesOf(std::uint8_t status) {
 // ticks. A corrupt byte ends the track where it is: what came before plays.
 TrackResult ReadTrack(std::span<const std::uint8_t> data, std::int64_t offset,
                       std::vector<Event>& events, std::vector<TempoChange>& tempos,
-                      std::vector<std::uint8_t>& sysexBytes) {
+                      std::vector<std::uint8_t>& sysexBytes, LoopMarkers& markers) {
     TrackResult result;
     Cursor cursor(data);
     std::int64_t tick = offset;
@@ -148,6 +149,8 @@ TrackResult ReadTrack(std::span<const std::uint8_t> data, std::int64_t offset,
                 result.endTick = tick;
                 return result;
             }
+            if (*type == 0x06)
+                markers.OnMarker(tick, *body);
             if (*type == 0x21 && !body->empty())
                 port = static_cast<std::uint8_t>((*body)[0] % Ports);
             if (*type == 0x51 && body->size() >= 3) {
@@ -332,6 +335,7 @@ Song ReadSong(std::span<const std::uint8_t> fileBytes) {
     }
 
     std::vector<TempoChange> tempos;
+    LoopMarkers markers;
     std::vector<std::size_t> trackBounds{0};
     // An event takes at least two bytes of its file, mostly three or four: room
     // for that many spares the copying of a growing list.
@@ -348,7 +352,7 @@ Song ReadSong(std::span<const std::uint8_t> fileBytes) {
             continue;
         ++song.trackCount;
         auto track = ReadTrack(data, song.format == 2 ? patternOffset : 0, song.events, tempos,
-                               song.sysexBytes);
+                               song.sysexBytes, markers);
         trackBounds.push_back(song.events.size());
         anyEvent = anyEvent || track.readAnything;
         song.lengthTicks = std::max(song.lengthTicks, track.endTick);
@@ -371,6 +375,7 @@ Song ReadSong(std::span<const std::uint8_t> fileBytes) {
     }
     song.events.resize(kept);
     song.lengthFrames = song.FrameAtTick(song.lengthTicks);
+    MarkLoop(song, markers);
     return song;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -23,6 +24,28 @@ struct Event {
     std::uint32_t sysexLength = 0;
 };
 
+// The part of a song that repeats. Unmarked, the whole song repeats as it
+// always has: each pass right where the last ended, nothing undone between
+// passes. Marked (controller 111, or "loopStart" and "loopEnd" markers), the
+// first pass plays from the song's start to the loop's end, every other from
+// the loop's start to its end, and the last one on to the song's end.
+struct SongLoop {
+    bool marked = false;
+    std::int64_t startTick = 0;
+    std::int64_t endTick = 0;   // the song's length when only the start is marked
+    std::size_t startEvent = 0; // the first event at or after startTick
+    std::size_t endEvent = 0;   // the first event at or after endTick: none play while it repeats
+    std::int64_t startFrame = 0;
+    std::int64_t endFrame = 0;
+    double exactStartFrame = 0; // unrounded, so that many passes never drift
+    double exactEndFrame = 0;
+    // Sent at each jump back, after every note is released: what the song's
+    // events had set by the loop's start where the jump finds it otherwise,
+    // from the loop's end or, after a start past the loop, from the song's end.
+    std::vector<Event> restoreFromLoopEnd;
+    std::vector<Event> restoreFromSongEnd;
+};
+
 struct TempoPoint {
     std::int64_t tick = 0;
     double frame = 0;                         // where this tempo takes over
@@ -40,6 +63,7 @@ struct Song {
     std::vector<TempoPoint> tempoMap; // never empty, sorted by tick
     std::int64_t lengthTicks = 0;
     std::int64_t lengthFrames = 0;
+    SongLoop loop;
 
     // Ticks past the end keep the last tempo.
     double ExactFrameAtTick(std::int64_t tick) const;

@@ -60,6 +60,17 @@ twice=$(frames "$work/twice.wav")
 expect_status 0 "$render" "$work/note.mid" "$work/forever.wav" --repeats -1
 [ "$(frames "$work/forever.wav")" -eq 88200 ] || fail "repeating for ever without a length did not render two passes"
 
+# A marked loop: a note each half second for a second and a half, the loop the
+# middle half second (loopStart and loopEnd markers). Repeats count its passes.
+printf 'MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x34\0\x90\x3c\x64\x30\x80\x3c\x40\x30\xff\x06\x09loopStart\0\x90\x3e\x64\x30\x80\x3e\x40\x30\xff\x06\x07loopEnd\0\x90\x40\x64\x30\x80\x40\x40\x30\xff\x2f\0' >"$work/loop.mid"
+expect_status 0 "$render" "$work/loop.mid" "$work/loop0.wav"
+expect_status 0 "$render" "$work/loop.mid" "$work/loop2.wav" --repeats 2
+[ $(($(frames "$work/loop2.wav") - $(frames "$work/loop0.wav"))) -eq 44100 ] ||
+    fail "two passes of a half-second loop did not add 44100 frames"
+expect_status 0 "$render" "$work/loop.mid" "$work/loopforever.wav" --repeats -1
+[ "$(frames "$work/loopforever.wav")" -eq 66150 ] ||
+    fail "repeating a loop for ever did not render to its end and once more"
+
 expect_status 0 "$render" "$work/note.mid" "$work/short.wav" --seconds 0.5
 [ "$(frames "$work/short.wav")" -eq 22050 ] || fail "--seconds 0.5 did not render 22050 frames"
 

@@ -197,4 +197,15 @@ TEST(FluidSegmentPresets, FollowTheDrumPartsOfEveryPort) {
                              {Preset{128, 25}, Preset{8, 4}, Preset{128, 16}, Preset{0, 40}}));
 }
 
+// A bank chosen before the loop, for the program after it: the jump back
+// chooses that bank's instrument for the program at the loop's start.
+TEST(FluidSegmentPresets, FollowTheJumpsBackOfAMarkedLoop) {
+    const Bytes song =
+        Song({At(0, Program(0, 5)), At(10, Controller(0, 0, 8)), At(86, Marker("loopStart")),
+              At(0, Program(0, 6)), At(96, Marker("loopEnd")), At(0, EndOfTrack())});
+    const auto presets = FluidSynthService::FluidSegment::PresetsOf(Smf::ReadSong(song));
+    using Preset = FluidSynthService::FluidPerformance::Preset;
+    EXPECT_THAT(presets, ::testing::IsSupersetOf({Preset{0, 5}, Preset{8, 6}, Preset{8, 5}}));
+}
+
 } // namespace

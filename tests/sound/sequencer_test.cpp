@@ -2,12 +2,16 @@
 #include "sound/smf/sequencer.h"
 #include "sound/smf/smf_reader.h"
 
+#include <array>
 #include <atomic>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <thread>
+#include <tuple>
 
 using namespace SmfBuilder;
+using ::testing::ElementsAre;
 
 namespace {
 
@@ -22,9 +26,13 @@ public:
 
     void Send(const Smf::Event& event, std::span<const std::uint8_t>) override {
         sent.push_back({clock, event.status, event.data1});
+        journal.push_back(sent.back());
     }
     void Silence() override { silenced.push_back(clock); }
-    void ReleaseAll() override { released.push_back(clock); }
+    void ReleaseAll() override {
+        released.push_back(clock);
+        journal.push_back({clock, Released, 0});
+    }
     void RenderBlock(float* left, float* right) override {
         std::fill_n(left, Smf::BlockFrames, 0.5f);
         std::fill_n(right, Smf::BlockFrames, -0.5f);
@@ -39,8 +47,11 @@ public:
         return frames;
     }
 
+    static constexpr std::uint8_t Released = 0; // in the journal: ReleaseAll
+
     std::int64_t clock = 0;
     std::vector<Sent> sent;
+    std::vector<Sent> journal; // what was sent and released, in order
     std::vector<std::int64_t> silenced;
     std::vector<std::int64_t> released;
 };
@@ -241,6 +252,274 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  Endings,
                  {{0x90, 60}, {0x90, 61}, {0x80, 60}, {0x80, 61}, {0x80, 61}, {0x90, 61}}}));
+
+// 96 ticks a quarter of 22050 frames: an intro beat (key 60), a loop of one
+// beat (62, then 64 half a beat later) and an outro beat (66).
+const Bytes Looped =
+    Song({At(0, NoteOn(0, 60, 100)), At(6, NoteOff(0, 60)), At(90, Marker("loopStart")),
+          At(0, NoteOn(0, 62, 100)), At(6, NoteOff(0, 62)), At(42, NoteOn(0, 64, 100)),
+          At(6, NoteOff(0, 64)), At(42, Marker("loopEnd")), At(0, NoteOn(0, 66, 100)),
+          At(6, NoteOff(0, 66)), At(90, EndOfTrack())});
+
+TEST_F(SequencerTest, JumpsBackAtTheLoopsEndAndPlaysTheOutroOnlyAfterTheLastPass) {
+    auto song = Read(Looped);
+    sequencer.Play(song, 0, 2);
+    Render(6 * 22050);
+    EXPECT_THAT(port.FramesOf(0x90, 60), ElementsAre(0));
+    EXPECT_THAT(port.FramesOf(0x90, 62),
+                ElementsAre(BlockOf(22050), BlockOf(44100), BlockOf(66150)));
+    EXPECT_THAT(port.FramesOf(0x90, 64),
+                ElementsAre(BlockOf(33075), BlockOf(55125), BlockOf(77175)));
+    EXPECT_THAT(port.FramesOf(0x90, 66), ElementsAre(BlockOf(88200)));
+    EXPECT_THAT(port.released, ElementsAre(BlockOf(44100), BlockOf(66150), BlockOf(110250)));
+}
+
+TEST_F(SequencerTest, NeverPlaysWhatFollowsTheLoopWhileItRepeats) {
+    auto song = Read(Looped);
+    auto id = sequencer.Play(song, 0, -1);
+    Render(50 * 22050);
+    EXPECT_TRUE(sequencer.IsPlaying(id));
+    EXPECT_EQ(port.FramesOf(0x90, 62).size(), 50u);
+    EXPECT_THAT(port.FramesOf(0x90, 66), ::testing::IsEmpty());
+}
+
+// Where a pass starts from a start point inside the loop or past it.
+struct StartPoint {
+    const char* what;
+    std::int64_t startTick;
+    std::vector<std::int64_t> loopStarts; // frames of key 62
+    std::vector<std::int64_t> outros;     // frames of key 66
+};
+
+void PrintTo(const StartPoint& start, std::ostream* out) {
+    *out << start.what;
+}
+
+class SequencerStartPoint : public SequencerTest,
+                            public ::testing::WithParamInterface<StartPoint> {};
+
+TEST_P(SequencerStartPoint, RepeatsFromTheLoopsStart) {
+    sequencer.Play(Read(Looped), GetParam().startTick, 1);
+    Render(4 * 22050);
+    EXPECT_EQ(port.FramesOf(0x90, 62), GetParam().loopStarts);
+    EXPECT_EQ(port.FramesOf(0x90, 66), GetParam().outros);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SequencerStartPoint,
+                         ::testing::Values(StartPoint{"inside the loop: to the loop's end first",
+                                                      144,
+                                                      {BlockOf(11025)},
+                                                      {BlockOf(33075)}},
+                                           StartPoint{"past the loop: to the song's end first",
+                                                      240,
+                                                      {BlockOf(11025)},
+                                                      {BlockOf(33075)}},
+                                           StartPoint{"before the loop: through the intro",
+                                                      48,
+                                                      {BlockOf(11025), BlockOf(33075)},
+                                                      {BlockOf(55125)}}));
+
+TEST_F(SequencerTest, AJumpInsideABlockEndsThePassReleasesAndStartsTheLoopInThatBlock) {
+    // 960 ticks a quarter: the loop ends at frame 22050, inside the block
+    // from 22016; its last event, a frame ahead, falls in that block too.
+    auto song =
+        Read(Song({At(96, Marker("loopStart")), At(0, NoteOn(0, 61, 100)), At(863, NoteOff(0, 61)),
+                   At(1, Marker("loopEnd")), At(0, NoteOn(0, 66, 100)), At(96, EndOfTrack())},
+                  960));
+    sequencer.Play(song, 0, -1);
+    Render(23000);
+    std::vector<std::tuple<std::int64_t, std::uint8_t, std::uint8_t>> jumpBlock;
+    for (const auto& s : port.journal)
+        if (s.frame == 22016)
+            jumpBlock.emplace_back(s.frame, s.status, s.data1);
+    EXPECT_THAT(jumpBlock, ElementsAre(std::tuple(22016, 0x80, 61),
+                                       std::tuple(22016, RecordingPort::Released, 0),
+                                       std::tuple(22016, 0x90, 61)));
+}
+
+TEST_F(SequencerTest, ManyPassesDoNotDriftFromTheExactLoopLength) {
+    // 229.6875 frames a tick: a loop of one tick, from tick 1, rounds to 229 frames.
+    auto song = Read(Song({At(1, Marker("loopStart")), At(0, NoteOn(0, 62, 100)),
+                           At(1, Marker("loopEnd")), At(0, NoteOff(0, 62)), At(0, EndOfTrack())}));
+    sequencer.Play(song, 0, -1);
+    constexpr int Passes = 3000;
+    Render(static_cast<std::int64_t>(Passes * 229.6875 + 1000));
+    auto frames = port.FramesOf(0x90, 62);
+    ASSERT_GE(frames.size(), std::size_t{Passes});
+    for (std::size_t pass = 0; pass < Passes; ++pass) {
+        const double exact = 229.6875 * static_cast<double>(pass + 1);
+        ASSERT_NEAR(static_cast<double>(frames[pass]), exact, Smf::BlockFrames) << "pass " << pass;
+    }
+}
+
+// Follows what a synthesizer keeps of a song's messages, as SynthEngine does,
+// and notes it down at each pass's first note (key 100).
+class StatePort : public Smf::SynthPort {
+public:
+    struct Channel {
+        std::array<std::uint8_t, 128> controllers{};
+        int program = 0;
+        int bend = 8192;
+        int bendRange = 2;
+        bool nrpn = false;
+        bool operator==(const Channel&) const = default;
+    };
+    struct State {
+        Smf::PartSetup::Mode mode;
+        std::array<bool, Smf::Channels> drums;
+        std::array<Channel, Smf::Channels> channels;
+        std::set<std::size_t> sounding; // channel * 128 + key
+        bool operator==(const State&) const = default;
+    };
+
+    StatePort() { Silence(); }
+
+    void Send(const Smf::Event& event, std::span<const std::uint8_t> sysex) override {
+        const int channel = Smf::ChannelOf(event.port, event.status & 0x0F);
+        Channel& c = state_.channels[channel];
+        const std::size_t key = static_cast<std::size_t>(channel) * 128 + event.data1;
+        switch (event.status & 0xF0) {
+        case 0x80:
+            state_.sounding.erase(key);
+            break;
+        case 0x90:
+            if (event.data1 == 100)
+                passes.push_back(Snapshot());
+            if (event.data2 == 0)
+                state_.sounding.erase(key);
+            else
+                state_.sounding.insert(key);
+            break;
+        case 0xB0:
+            if (event.data1 == 0 && parts_.OnBankSelect(channel, event.data2))
+                c.program = 0;
+            c.controllers[event.data1] = event.data2;
+            if (event.data1 == 99 || event.data1 == 98)
+                c.nrpn = true;
+            if (event.data1 == 101 || event.data1 == 100)
+                c.nrpn = false;
+            if (event.data1 == 6 && !c.nrpn && c.controllers[101] == 0 && c.controllers[100] == 0)
+                c.bendRange = event.data2;
+            break;
+        case 0xC0:
+            c.program = event.data1;
+            break;
+        case 0xE0:
+            c.bend = event.data1 | event.data2 << 7;
+            break;
+        case 0xF0:
+            switch (parts_.OnSysex(event.port, sysex)) {
+            case Smf::PartSetup::SysexAction::Reset:
+                ResetChannels();
+                break;
+            case Smf::PartSetup::SysexAction::PartChange:
+                state_.channels[parts_.ChangedChannel()].program = 0;
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    void Silence() override {
+        parts_.Reset(Smf::PartSetup::Mode::GM);
+        ResetChannels();
+    }
+    void ReleaseAll() override {
+        for (auto& channel : state_.channels)
+            channel.controllers[64] = channel.controllers[66] = 0;
+        state_.sounding.clear();
+    }
+    void RenderBlock(float*, float*) override {}
+
+    std::vector<State> passes;
+
+private:
+    void ResetChannels() {
+        // FluidSynth's: no parameter selected.
+        Channel defaults;
+        defaults.controllers[7] = 100;
+        defaults.controllers[10] = 64;
+        defaults.controllers[11] = defaults.controllers[43] = 127;
+        std::fill_n(defaults.controllers.begin() + 70, 10, 64);
+        std::fill_n(defaults.controllers.begin() + 98, 4, 127);
+        state_.channels.fill(defaults);
+        state_.sounding.clear();
+    }
+    State Snapshot() {
+        state_.mode = parts_.CurrentMode();
+        for (int channel = 0; channel < Smf::Channels; ++channel)
+            state_.drums[channel] = parts_.IsDrum(channel);
+        return state_;
+    }
+
+    Smf::PartSetup parts_;
+    State state_;
+};
+
+struct LoopState {
+    const char* what;
+    Bytes song;
+};
+
+void PrintTo(const LoopState& loop, std::ostream* out) {
+    *out << loop.what;
+}
+
+class EachPass : public ::testing::TestWithParam<LoopState> {};
+
+TEST_P(EachPass, FindsTheSynthesizerAsTheFirstPassDid) {
+    StatePort port;
+    Smf::Sequencer sequencer(port);
+    auto song = Read(GetParam().song);
+    sequencer.Play(song, 0, -1);
+    std::vector<float> left(4096), right(4096);
+    while (port.passes.size() < 4)
+        sequencer.Render(left.data(), right.data(), 4096);
+    for (std::size_t pass = 1; pass < port.passes.size(); ++pass)
+        EXPECT_TRUE(port.passes[pass] == port.passes[0]) << "pass " << pass;
+}
+
+const Bytes GsDrumPart = Sysex({0x41, 0x10, 0x42, 0x12, 0x40, 0x12, 0x15, 0x01, 0x18, 0xF7});
+const Bytes GsReset = Sysex({0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7});
+const Bytes XgReset = Sysex({0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7});
+
+// Each loop starts at tick 96 with key 100 and ends at tick 288.
+Bytes LoopAround(const Bytes& before, const Bytes& inside) {
+    return Song({before, At(96, Marker("loopStart")), At(0, NoteOn(0, 100, 100)),
+                 At(6, NoteOff(0, 100)), inside, At(186, Marker("loopEnd")), At(96, EndOfTrack())});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, EachPass,
+    ::testing::Values(
+        LoopState{"program, controllers and pedal set before the loop, changed in it",
+                  LoopAround(Concat({At(0, Program(0, 40)), At(0, Controller(0, 7, 90)),
+                                     At(0, Controller(0, 64, 127)), At(0, Controller(0, 91, 70))}),
+                             Concat({At(0, Program(0, 41)), At(0, Controller(0, 7, 50)),
+                                     At(0, Controller(0, 64, 0)), At(0, Controller(0, 91, 0))}))},
+        LoopState{"controllers first set in the loop",
+                  LoopAround({}, Concat({At(0, Controller(0, 10, 20)), At(0, Controller(0, 11, 30)),
+                                         At(0, Controller(2, 1, 90)), At(0, Controller(0, 64, 127)),
+                                         At(0, Program(5, 12))}))},
+        LoopState{"bend and its range, and the parameter selected",
+                  LoopAround(Concat({At(0, Controller(0, 101, 0)), At(0, Controller(0, 100, 0)),
+                                     At(0, Controller(0, 6, 12)), At(0, PitchBend(0, 10000))}),
+                             Concat({At(0, Controller(0, 6, 3)), At(0, PitchBend(0, 0)),
+                                     At(0, Controller(0, 99, 1)), At(0, Controller(0, 98, 8))}))},
+        LoopState{"a bank and a part made drums, on a second port",
+                  LoopAround(Concat({At(0, GsReset), At(0, PortPrefix(1)),
+                                     At(0, Controller(4, 0, 8)), At(0, Program(4, 5))}),
+                             Concat({At(0, GsDrumPart), At(0, Controller(4, 0, 0)),
+                                     At(0, Program(4, 7))}))},
+        LoopState{"a reset into another mode",
+                  LoopAround(Concat({At(0, GsReset), At(0, Program(1, 30))}),
+                             Concat({At(0, XgReset), At(0, Controller(1, 0, 127))}))},
+        LoopState{"a note held across the loop's end, under the pedal",
+                  LoopAround(At(0, Controller(0, 64, 127)),
+                             Concat({At(0, NoteOn(0, 70, 100)), At(180, NoteOn(0, 71, 100))}))}));
 
 // The event thread plays, stops and asks while the audio thread renders.
 TEST_F(SequencerTest, EventThreadAndAudioThreadMeetSafely) {

@@ -2,6 +2,7 @@
 
 // Small pieces of Standard MIDI Files for tests: a chunk, a track, an event.
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <initializer_list>
@@ -65,6 +66,12 @@ inline Bytes EndOfTrack() {
 inline Bytes Tempo(std::uint32_t microsecondsPerQuarter) {
     return Meta(0x51, BigEndian(microsecondsPerQuarter, 3));
 }
+inline Bytes Marker(std::string_view text) {
+    return Meta(0x06, Text(text));
+}
+inline Bytes PortPrefix(std::uint8_t port) {
+    return Meta(0x21, {port});
+}
 inline Bytes NoteOn(int channel, int key, int velocity) {
     return {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(key),
             static_cast<std::uint8_t>(velocity)};
@@ -79,12 +86,36 @@ inline Bytes Controller(int channel, int controller, int value) {
     return {static_cast<std::uint8_t>(0xB0 | channel), static_cast<std::uint8_t>(controller),
             static_cast<std::uint8_t>(value)};
 }
+inline Bytes PitchBend(int channel, int value) {
+    return {static_cast<std::uint8_t>(0xE0 | channel), static_cast<std::uint8_t>(value & 0x7F),
+            static_cast<std::uint8_t>(value >> 7)};
+}
 inline Bytes Sysex(const Bytes& payload) {
     return Concat({{0xF0}, VarLen(static_cast<std::uint32_t>(payload.size())), payload});
 }
 
 inline Bytes Track(std::initializer_list<Bytes> events) {
     return Chunk("MTrk", Concat(events));
+}
+
+// An event at a tick from the track's start, for TrackAt.
+struct Timed {
+    std::uint32_t tick;
+    Bytes event;
+};
+
+// A track of `events` in time order (those at one tick in the order given),
+// ending at `endTick`.
+inline Bytes TrackAt(std::vector<Timed> events, std::uint32_t endTick) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Timed& a, const Timed& b) { return a.tick < b.tick; });
+    Bytes body;
+    std::uint32_t last = 0;
+    for (const auto& timed : events) {
+        body = Concat({body, At(timed.tick - last, timed.event)});
+        last = timed.tick;
+    }
+    return Chunk("MTrk", Concat({body, At(endTick - last, EndOfTrack())}));
 }
 
 // A format 0 file of one track.

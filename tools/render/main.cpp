@@ -6,6 +6,7 @@
 #include "sound/dx7_dsnd_support.h"
 #include "sound/fluidsynth/fluid_root.h"
 #include "sound/fluidsynth/offline_sound_device.h"
+#include "sound/smf/sequencer.h"
 #include "sound/smf/smf_reader.h"
 
 #include <algorithm>
@@ -47,7 +48,9 @@ int Usage(const std::string& problem, std::ostream& printedTo = std::cerr) {
               << "       kestrova-render --version\n"
               << "  V: master volume in hundredths of a decibel, -2000 to 2000 (default 0)\n"
               << "  S: seconds to render (default: the song and its release tail)\n"
-              << "  N: times to play the song again after the first, -1 for ever (default 0)\n";
+              << "  N: times to play the song's loop again after the first pass, -1 for ever\n"
+              << "     (default 0); the loop is the whole song unless the song marks one\n"
+              << "     (controller 111, or loopStart and loopEnd markers)\n";
     return 2;
 }
 
@@ -154,9 +157,12 @@ int Fail(const std::string& reason) {
 int Render(const Arguments& arguments) {
     // The song reader says why a file is refused, and how long a song lasts,
     // before the sound module plays it.
-    std::int64_t length = 0;
+    std::int64_t frames = 0;
     try {
-        length = Smf::ReadSongFile(arguments.file).lengthFrames;
+        const Smf::Song read = Smf::ReadSongFile(arguments.file);
+        // Repeated for ever: to the loop's end, and the loop once more.
+        frames = arguments.repeats < 0 ? Smf::JumpFrame(read, 1)
+                                       : Smf::PlayedFrames(read, arguments.repeats);
     } catch (const Smf::ReadError& error) {
         return Fail(arguments.file + ": " + error.what());
     }
@@ -181,14 +187,9 @@ int Render(const Arguments& arguments) {
     sound.PlayMusic(song, arguments.repeats);
 
     auto device = offline->Device();
-    std::int64_t frames;
     bool untilQuiet = !arguments.seconds;
-    if (arguments.seconds) {
+    if (arguments.seconds)
         frames = std::llround(*arguments.seconds * Smf::SampleRate);
-    } else {
-        std::int64_t passes = arguments.repeats < 0 ? 2 : std::int64_t{arguments.repeats} + 1;
-        frames = length * passes;
-    }
     // Past what a WAV file holds, the rest would be lost anyway.
     frames = std::min(frames, FluidSynthService::OfflineSoundDevice::MaxWavFrames);
     for (std::int64_t done = 0; done < frames && device->WriteFailure().empty();
