@@ -284,6 +284,7 @@ void Form1::Command1_Click() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     sound_.UnloadMusic(Song);
     Song = sound_.LoadMusic(CurrentFile.toStdString());
+    SongFile = Song.IsEmpty() ? QByteArray() : CurrentFile;
     if (Song.IsEmpty()) {
         QApplication::restoreOverrideCursor();
         messages_.ShowMessage(MessageIcon::Critical, ErrorCaption, SegmentCannotBeMade,

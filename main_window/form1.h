@@ -45,6 +45,10 @@ public:
     bool IsPlaying() const;
     bool CanPlay() const;
     QString TitleShown() const;
+    // Where the song stands while it plays; and the chosen file's length, once
+    // PLAY has loaded it (zero before).
+    std::optional<MusicService::PlayPosition> PlayPosition() const;
+    std::chrono::microseconds ChosenSongLength() const;
     int VolumeValue() const;
     void SetVolumeValue(int value);
     void ClickPlay();
@@ -105,6 +109,7 @@ private:
     int exitStatus_ = 0;
     SongHandle Song;
     QByteArray CurrentFile;
+    QByteArray SongFile; // the file Song was loaded from
 
     FileListBox* File1 = nullptr;
     DirListBox* Dir1 = nullptr;

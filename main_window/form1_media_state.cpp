@@ -38,6 +38,20 @@ QString Form1::TitleShown() const {
     return Label1->text();
 }
 
+std::optional<MusicService::PlayPosition> Form1::PlayPosition() const {
+    if (!IsPlaying()) {
+        return std::nullopt;
+    }
+    return sound_.MusicPosition(Song);
+}
+
+std::chrono::microseconds Form1::ChosenSongLength() const {
+    if (CurrentFile.isEmpty() || SongFile != CurrentFile) {
+        return {};
+    }
+    return sound_.MusicLength(Song);
+}
+
 int Form1::VolumeValue() const {
     return HScroll1->value();
 }

@@ -236,6 +236,18 @@ bool Dx7DSndSupport::StopMusic(SongHandle& song) {
     return true;
 }
 
+std::optional<MusicService::PlayPosition>
+Dx7DSndSupport::MusicPosition(const SongHandle& song) const {
+    if (!Performance || !song.SegmentState) {
+        return std::nullopt;
+    }
+    return Performance->PositionOf(song.SegmentState);
+}
+
+std::chrono::microseconds Dx7DSndSupport::MusicLength(const SongHandle& song) const {
+    return song.Segment ? song.Segment->Length() : std::chrono::microseconds{};
+}
+
 bool Dx7DSndSupport::SetMusicVolume(std::int32_t volume) {
     if (!Performance) {
         return false;

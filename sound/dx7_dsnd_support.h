@@ -75,6 +75,10 @@ public:
     bool PlayMusic(SongHandle& song, const std::int32_t& repeats);
     bool StopMusic(SongHandle& song);
     bool SetMusicVolume(std::int32_t volume);
+    // Where the song PLAY started stands; nothing when it does not play.
+    std::optional<MusicService::PlayPosition> MusicPosition(const SongHandle& song) const;
+    // Zero when there is no song, or its length cannot be told.
+    std::chrono::microseconds MusicLength(const SongHandle& song) const;
     bool OutputLost() const;
 
     static constexpr const char* SoundOutputCannotBeOpened = "サウンド出力を開けません。";

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -54,6 +55,13 @@ public:
     virtual void AwaitOutput(std::chrono::milliseconds /*patience*/) {}
 };
 
+// Where a playing song stands: from its start, within the pass that plays,
+// and how many times it has gone back to repeat.
+struct PlayPosition {
+    std::chrono::microseconds fromStart{0};
+    std::int64_t jumpsBack = 0;
+};
+
 class SegmentState {
 public:
     virtual ~SegmentState() = default;
@@ -69,6 +77,8 @@ public:
     virtual void SetRepeats(std::int32_t repeats) = 0;
     virtual void SetStartPoint(std::int32_t startTick) = 0;
     virtual void Unload(const std::shared_ptr<Performance>& performance) = 0;
+    // From the song's start to its end; zero when the music system cannot tell.
+    virtual std::chrono::microseconds Length() const { return {}; }
 };
 
 class Performance {
@@ -89,6 +99,12 @@ public:
                              const std::shared_ptr<SegmentState>& state, std::int32_t stopTime,
                              std::int32_t flags) = 0;
     virtual void CloseDown() = 0;
+    // Where the playing `state` stands; nothing once it has stopped or ended,
+    // or when the music system cannot tell.
+    virtual std::optional<PlayPosition>
+    PositionOf(const std::shared_ptr<SegmentState>& /*state*/) const {
+        return std::nullopt;
+    }
     // Hundredths of a decibel, -2000 to 2000 from the volume bar.
     virtual void SetMasterVolume(std::int32_t volume) = 0;
 };

@@ -2,14 +2,16 @@
 
 #include <QObject>
 #include <QVariantMap>
+#include <cstdint>
 
 class Form1;
 class MprisPlayerAdaptor;
 class MprisRootAdaptor;
+class QTimer;
 
 // The object the desktop's media controls talk to, carrying one adaptor per
 // interface. It watches the window and tells which of the player's
-// properties a control event changed.
+// properties a control event changed, and when a repeat went back.
 class MprisHost : public QObject {
     Q_OBJECT
 public:
@@ -24,8 +26,15 @@ signals:
 
 private:
     void CompareWithLastSeen();
+    void WatchJumpsWhilePlaying();
+    void TellJumpBack();
 
+    Form1& form_;
     MprisRootAdaptor* root_;
     MprisPlayerAdaptor* player_;
     QVariantMap lastSeen_;
+    // A panel counts Position on by itself; each jump back of a repeat is
+    // looked for a few times a second while a song plays, and told as Seeked.
+    QTimer* jumpWatch_;
+    std::int64_t jumpsTold_ = 0;
 };

@@ -26,15 +26,20 @@ QString FileUrlOfPath(const QByteArray& filePath) {
     return QStringLiteral("file://") + QString::fromLatin1(filePath.toPercentEncoding("/"));
 }
 
-QVariantMap MprisMetadata(const QByteArray& filePath, const QString& titleShown) {
+QVariantMap MprisMetadata(const QByteArray& filePath, const QString& titleShown,
+                          qint64 lengthMicroseconds) {
     if (filePath.isEmpty()) {
         return {{QStringLiteral("mpris:trackid"),
                  QVariant::fromValue(QDBusObjectPath(QString::fromLatin1(NoTrack)))}};
     }
-    return {
+    QVariantMap metadata{
         {QStringLiteral("mpris:trackid"),
          QVariant::fromValue(QDBusObjectPath(TrackIdOf(filePath)))},
         {QStringLiteral("xesam:title"), titleShown.isEmpty() ? FileNameOf(filePath) : titleShown},
         {QStringLiteral("xesam:url"), FileUrlOfPath(filePath)},
     };
+    if (lengthMicroseconds > 0) {
+        metadata.insert(QStringLiteral("mpris:length"), lengthMicroseconds);
+    }
+    return metadata;
 }

@@ -15,7 +15,13 @@ QString MprisPlayerAdaptor::PlaybackStatus() const {
 }
 
 QVariantMap MprisPlayerAdaptor::Metadata() const {
-    return MprisMetadata(form_.CurrentFilePath(), form_.TitleShown());
+    return MprisMetadata(form_.CurrentFilePath(), form_.TitleShown(),
+                         form_.ChosenSongLength().count());
+}
+
+qlonglong MprisPlayerAdaptor::Position() const {
+    const auto position = form_.PlayPosition();
+    return position ? position->fromStart.count() : 0;
 }
 
 double MprisPlayerAdaptor::Volume() const {

@@ -8,7 +8,8 @@ class Form1;
 
 // org.mpris.MediaPlayer2.Player: the desktop's media keys and player widget
 // press the window's own buttons and move its volume bar. A song cannot be
-// paused, sought or skipped; it repeats until stopped. OpenUri plays a local
+// paused, sought or skipped; it repeats until stopped, each repeat going back
+// to its loop's start (the song's start when it marks none). OpenUri plays a local
 // file as the window's own lists and PLAY would.
 class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
@@ -39,7 +40,8 @@ public:
     QVariantMap Metadata() const;
     double Volume() const;
     void SetVolume(double gain);
-    qlonglong Position() const { return 0; }
+    // Within the pass that plays: a repeat going back says Seeked.
+    qlonglong Position() const;
     bool CanGoNext() const { return false; }
     bool CanGoPrevious() const { return false; }
     bool CanPlay() const;

@@ -176,6 +176,18 @@ void FluidPerformance::StopSegment(const std::shared_ptr<MusicService::Segment>&
         engines_[lastEngine_]->synth->Sequencer().Stop(lastPlayId_);
 }
 
+std::optional<MusicService::PlayPosition>
+FluidPerformance::PositionOf(const std::shared_ptr<MusicService::SegmentState>& state) const {
+    auto fluidState = std::dynamic_pointer_cast<FluidSegmentState>(state);
+    const std::lock_guard roles(roles_);
+    if (!fluidState || !maker_ || !engines_[fluidState->Engine()])
+        return std::nullopt;
+    auto progress = engines_[fluidState->Engine()]->synth->Sequencer().ProgressOf(fluidState->Id());
+    if (!progress)
+        return std::nullopt;
+    return MusicService::PlayPosition{Smf::DurationOfFrames(progress->frame), progress->jumpsBack};
+}
+
 void FluidPerformance::CloseDown() {
     // Let go of after the roles: it waits for a synthesizer being made.
     std::shared_ptr<EngineMaker> maker;

@@ -50,6 +50,8 @@ public:
                      const std::shared_ptr<MusicService::SegmentState>& state,
                      std::int32_t stopTime, std::int32_t flags) override;
     void CloseDown() override;
+    std::optional<MusicService::PlayPosition>
+    PositionOf(const std::shared_ptr<MusicService::SegmentState>& state) const override;
     void SetMasterVolume(std::int32_t volume) override;
 
     // The linear gain of a master volume in hundredths of a decibel.

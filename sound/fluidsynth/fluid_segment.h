@@ -21,6 +21,7 @@ public:
     void SetRepeats(std::int32_t repeats) override { repeats_ = repeats; }
     void SetStartPoint(std::int32_t startTick) override;
     void Unload(const std::shared_ptr<MusicService::Performance>& performance) override;
+    std::chrono::microseconds Length() const override;
 
     const std::shared_ptr<const Smf::Song>& Song() const { return song_; }
     // The synthesizer of `performance` that holds this segment's instruments, or -1.

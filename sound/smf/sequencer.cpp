@@ -109,6 +109,40 @@ bool Sequencer::IsPlaying(PlayId id) const {
     return id == lastId_ && !lastStopped_ && endedId_.load(std::memory_order_acquire) != id;
 }
 
+std::optional<Sequencer::Progress> Sequencer::ProgressOf(PlayId id) const {
+    if (!IsPlaying(id))
+        return std::nullopt;
+    // The audio thread shows a pass in a few stores; it is only ever between
+    // them for a moment, and never waits, so a few tries always find it still.
+    for (int tries = 0; tries < 1000; ++tries) {
+        const auto before = shownCount_.load(std::memory_order_acquire);
+        if (before % 2 != 0)
+            continue;
+        const PlayId shown = shownId_.load(std::memory_order_relaxed);
+        const std::int64_t origin = shownOrigin_.load(std::memory_order_relaxed);
+        const std::int64_t jumps = shownJumps_.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (shownCount_.load(std::memory_order_relaxed) != before)
+            continue;
+        // Not begun yet: at its start.
+        if (shown != id)
+            return Progress{};
+        // Just past a jump the clock may still stand in the block before it.
+        return Progress{std::max<std::int64_t>(Clock() - origin, 0), jumps};
+    }
+    return Progress{};
+}
+
+void Sequencer::Show(const Playing& playing) {
+    const auto count = shownCount_.load(std::memory_order_relaxed);
+    shownCount_.store(count + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    shownId_.store(playing.id, std::memory_order_relaxed);
+    shownOrigin_.store(playing.passOrigin, std::memory_order_relaxed);
+    shownJumps_.store(playing.jumps, std::memory_order_relaxed);
+    shownCount_.store(count + 2, std::memory_order_release);
+}
+
 Sequencer::Request Sequencer::TakeBackRequest() {
     return mailbox_.exchange(NoRequest, std::memory_order_acq_rel);
 }
@@ -212,6 +246,7 @@ void Sequencer::Begin(Playing& playing) {
         playing.passOrigin + (playing.startedPastLoop
                                   ? std::max<std::int64_t>(song.lengthFrames, playing.startFrame)
                                   : JumpFrame(song, 0));
+    Show(playing);
 }
 
 void Sequencer::Dispatch(std::int64_t blockEnd) {
@@ -242,6 +277,8 @@ void Sequencer::Dispatch(std::int64_t blockEnd) {
             --playing.repeatsLeft;
         playing.passOrigin = passEnd;
         playing.next = 0;
+        ++playing.jumps;
+        Show(playing);
     }
 }
 
@@ -288,6 +325,7 @@ void Sequencer::DispatchLoop(std::int64_t blockEnd) {
             --playing.repeatsLeft;
         playing.passOrigin = jumpAt - loop.startFrame;
         playing.next = loop.startEvent;
+        Show(playing);
     }
 }
 

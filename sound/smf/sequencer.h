@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace Smf {
@@ -66,6 +67,16 @@ public:
     void StopAll();
     bool IsPlaying(PlayId id) const;
 
+    // Where the song started as `id` stands, for a panel that shows it: the
+    // frame within the pass that plays, counted from the song's start, and how
+    // many times it has gone back to repeat. Nothing once it has stopped or
+    // ended. Frames the synthesizer has rendered, not yet those heard.
+    struct Progress {
+        std::int64_t frame = 0;
+        std::int64_t jumpsBack = 0;
+    };
+    std::optional<Progress> ProgressOf(PlayId id) const;
+
     // At most `limit` note-ons of one block reach the synthesizer: its
     // polyphony. Beyond it, notes that start at the same instant can only steal
     // each other's voices, while each steal costs the audio thread time; the
@@ -89,8 +100,8 @@ private:
         bool started = false;
         std::int64_t passOrigin = 0; // clock frame of the pass's frame 0
         std::size_t next = 0;        // next event of the pass
+        std::int64_t jumps = 0;      // back to the loop's start, or the song's
         // A marked loop only.
-        std::int64_t jumps = 0;
         std::int64_t firstJump = 0; // clock frame of the first jump back
         bool startedPastLoop = false;
     };
@@ -119,6 +130,7 @@ private:
     void SendThinned(const Song& song, std::size_t from, std::size_t to);
     void Silence();
     void RenderBlock();
+    void Show(const Playing& playing);
 
     SynthPort& port_;
 
@@ -129,6 +141,13 @@ private:
     std::atomic<std::size_t> retiredRead_{0};    // by the event thread
     std::atomic<PlayId> endedId_{0};             // the last song that ended on its own
     std::atomic<std::int64_t> clock_{0};
+    // Where the song plays, for ProgressOf: written by the audio thread at each
+    // start and jump, read whole by the event thread, which tries again while
+    // the count is odd or changed under it.
+    std::atomic<std::uint64_t> shownCount_{0};
+    std::atomic<PlayId> shownId_{0};
+    std::atomic<std::int64_t> shownOrigin_{0}; // clock frame of the pass's song frame 0
+    std::atomic<std::int64_t> shownJumps_{0};
 
     // Event thread only.
     PlayId lastId_ = 0;

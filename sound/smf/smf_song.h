@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,6 +11,10 @@ namespace Smf {
 // Every time in a song is counted in frames of this rate: the rate the
 // synthesizer renders at, so an event's frame is where it sounds.
 inline constexpr int SampleRate = 44100;
+
+inline std::chrono::microseconds DurationOfFrames(std::int64_t frames) {
+    return std::chrono::microseconds(frames * 1'000'000 / SampleRate);
+}
 
 // One event that reaches the synthesizer: a channel message or a system
 // exclusive message. Meta events are consumed by the reader.

@@ -113,6 +113,41 @@ private slots:
         QCOMPARE(changes.size(), 0);
     }
 
+    // A panel's position bar: the length once PLAY has loaded the chosen
+    // song, where the pass stands, and each jump back of a repeat as Seeked.
+    void positionLengthAndJumpsBackFollowThePlayingSong() {
+        using std::chrono::microseconds;
+        window->fake.SetSongLength(microseconds(90'000'000));
+        window->fake.SetPosition({microseconds(1'500'000), 0});
+        QSignalSpy seeked(&Player(), &MprisPlayerAdaptor::Seeked);
+        window->Select("song.mid");
+        QVERIFY(!Player().Metadata().contains("mpris:length"));
+        QCOMPARE(Player().Position(), 0);
+
+        window->Click("Command1");
+        QCOMPARE(Player().Metadata().value("mpris:length").toLongLong(), 90'000'000);
+        QCOMPARE(Player().Position(), 1'500'000);
+
+        window->fake.SetPosition({microseconds(30'000'000), 1});
+        QTRY_COMPARE_WITH_TIMEOUT(seeked.size(), 1, 5000);
+        QCOMPARE(seeked.takeFirst().first().toLongLong(), 30'000'000);
+        window->fake.SetPosition({microseconds(31'000'000), 1});
+        QTest::qWait(600);
+        QCOMPARE(seeked.size(), 0);
+
+        // Each play counts its own jumps: a new one's first is told too.
+        window->Click("Command2");
+        QCOMPARE(Player().Position(), 0);
+        window->fake.SetPosition({microseconds(0), 0});
+        window->Click("Command1");
+        window->fake.SetPosition({microseconds(29'000'000), 1});
+        QTRY_COMPARE_WITH_TIMEOUT(seeked.size(), 1, 5000);
+        window->Click("Command2");
+
+        window->Select("no title.mid");
+        QVERIFY(!Player().Metadata().contains("mpris:length"));
+    }
+
     // Changes nobody clicked for are told too: the window stopping by itself
     // when the output is lost, and a title that arrives late.
     void theWatchdogsStopIsTold() {

@@ -283,6 +283,40 @@ TEST_F(SequencerTest, NeverPlaysWhatFollowsTheLoopWhileItRepeats) {
     EXPECT_THAT(port.FramesOf(0x90, 66), ::testing::IsEmpty());
 }
 
+// What a panel is told while a song plays: the frame within the pass, from
+// the song's start, and how many times it went back. The clock stands at
+// whole blocks here, so each figure is exact.
+TEST_F(SequencerTest, TellsWhereThePassStandsAndHowOftenItWentBack) {
+    struct Moment {
+        std::int64_t clock;
+        Smf::Sequencer::Progress progress;
+    };
+    auto looped = Read(Looped); // loop from frame 22050 to 44100
+    auto id = sequencer.Play(looped, 0, -1);
+    EXPECT_EQ(sequencer.ProgressOf(id)->frame, 0) << "asked before it began";
+    for (const Moment& moment :
+         {Moment{6400, {6400, 0}}, Moment{44160, {22110, 1}}, Moment{66176, {22076, 2}}}) {
+        Render(moment.clock - sequencer.Clock());
+        auto progress = sequencer.ProgressOf(id);
+        ASSERT_TRUE(progress) << moment.clock;
+        EXPECT_EQ(progress->frame, moment.progress.frame) << moment.clock;
+        EXPECT_EQ(progress->jumpsBack, moment.progress.jumpsBack) << moment.clock;
+    }
+
+    auto whole = Read(ThreeNotes);
+    auto next = sequencer.Play(whole, 0, -1);
+    EXPECT_FALSE(sequencer.ProgressOf(id)) << "a song replaced";
+    const std::int64_t begun = sequencer.Clock();
+    Render(BlockOf(whole->lengthFrames) + 2 * Smf::BlockFrames);
+    auto progress = sequencer.ProgressOf(next);
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->frame, sequencer.Clock() - begun - whole->lengthFrames);
+    EXPECT_EQ(progress->jumpsBack, 1);
+
+    sequencer.Stop(next);
+    EXPECT_FALSE(sequencer.ProgressOf(next)) << "a song stopped";
+}
+
 // Where a pass starts from a start point inside the loop or past it.
 struct StartPoint {
     const char* what;

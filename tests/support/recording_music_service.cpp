@@ -91,6 +91,7 @@ public:
     void Unload(const std::shared_ptr<MusicService::Performance>& performance) override {
         Record("Unload", NameOf(performance));
     }
+    std::chrono::microseconds Length() const override { return journal()->songLength; }
 };
 
 class RecordingPerformance : public MusicService::Performance, public Recorded {
@@ -118,6 +119,10 @@ public:
                                   std::to_string(stopTime) + ", " + std::to_string(flags));
     }
     void CloseDown() override { Record("CloseDown"); }
+    std::optional<MusicService::PlayPosition>
+    PositionOf(const std::shared_ptr<MusicService::SegmentState>& state) const override {
+        return state ? std::optional(journal()->position) : std::nullopt;
+    }
     void SetMasterVolume(std::int32_t volume) override {
         Record("SetMasterVolume", std::to_string(volume));
     }

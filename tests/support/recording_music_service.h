@@ -30,6 +30,10 @@ public:
         std::string setUpFailure; // once set, every download throws MusicService::SetUpError
         int rests = 0;            // how often a device was let rest, and woken
         int wakes = 0;
+        // What every segment's Length and a playing state's position answer:
+        // reads, not written down.
+        std::chrono::microseconds songLength{0};
+        MusicService::PlayPosition position;
 
         // Records the call, then throws MusicService::Error if the operation should fail.
         void Record(const std::string& object, const std::string& operation,
@@ -56,6 +60,9 @@ public:
         if (auto ended = std::exchange(journal_->setUpEnded, {}))
             ended(failure);
     }
+
+    void SetSongLength(std::chrono::microseconds length) { journal_->songLength = length; }
+    void SetPosition(MusicService::PlayPosition position) { journal_->position = position; }
 
     const std::vector<std::string>& Calls() const { return journal_->calls; }
     int Rests() const { return journal_->rests; }

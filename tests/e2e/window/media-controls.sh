@@ -69,6 +69,11 @@ call $player.Play >/dev/null
 sleep 3
 status=$(get $player PlaybackStatus)
 [ "$status" = "(<'Playing'>,)" ] || fail "PlaybackStatus is $status after Play"
+# Where the song stands, within its length, for the panel's position bar.
+position=$(get $player Position | sed -n 's/.*int64 \([0-9]*\).*/\1/p')
+length=$(get $player Metadata | sed -n "s/.*'mpris:length': <int64 \([0-9]*\)>.*/\1/p")
+[ -n "$length" ] && [ -n "$position" ] && [ "$position" -gt 0 ] && [ "$position" -le "$length" ] ||
+    fail "Position ${position:-none} of length ${length:-none} after Play"
 set_property $player Volume "<0.1>" >/dev/null
 sleep 2
 volume=$(get $player Volume)
@@ -105,5 +110,5 @@ tail=$(levels silence "$stopped_at" "$end_at")
 call org.mpris.MediaPlayer2.Quit >/dev/null
 wait_for_exit
 [ "$program_status" -eq 0 ] || fail "exit status $program_status after Quit, expected 0"
-echo "PASS: sound ${onset} ms after Play, ${loud} -> ${quiet} dBFS at Volume 0.1," \
+echo "PASS: sound ${onset} ms after Play, at ${position} us of ${length} 3 s later, ${loud} -> ${quiet} dBFS at Volume 0.1," \
     "silent ${tail} ms after Stop, exit 0 after Quit (recording's time line slipped ${recording_slip} ms)"
