@@ -125,4 +125,5 @@ private:
     // Looks again for a moment without a message box, while a file waits for one.
     QTimer* OpenWhenNoBox = nullptr;
     QByteArray waitingFile_;
+    bool dragTaken_ = false; // what the drag over the window holds can be dropped
 };

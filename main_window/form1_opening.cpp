@@ -5,6 +5,7 @@
 #include "main_window/lists/file_names.h"
 #include "main_window/lists/path_join.h"
 #include "main_window/opening/file_uri.h"
+#include "main_window/opening/path_kind.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -13,7 +14,6 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
-#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -24,6 +24,10 @@ struct Dropped {
     QByteArray path;
 };
 
+// Long enough for any local disk, short enough that a drag over the window
+// from a mount that stops answering is refused at once.
+constexpr std::chrono::milliseconds DropPatience{150};
+
 // One local file or folder that is there. Text, a remote URL and several files are refused:
 // of several, none is more the one to play than the others.
 Dropped WhatIsDropped(const QMimeData& data) {
@@ -32,12 +36,19 @@ Dropped WhatIsDropped(const QMimeData& data) {
     }
     // Encoded, the URL keeps the bytes of a name that is not UTF-8.
     const auto path = LocalPathOfFileUri(data.urls().first().toEncoded().toStdString());
-    struct stat info {};
-    if (!path || ::stat(path->c_str(), &info) != 0) {
+    if (!path) {
         return {};
     }
-    return {S_ISDIR(info.st_mode) ? Dropped::Kind::Folder : Dropped::Kind::File,
-            QByteArray::fromStdString(*path)};
+    switch (KindOfPath(*path, DropPatience)) {
+    case PathKind::File:
+        return {Dropped::Kind::File, QByteArray::fromStdString(*path)};
+    case PathKind::Folder:
+        return {Dropped::Kind::Folder, QByteArray::fromStdString(*path)};
+    case PathKind::Missing:
+    case PathKind::NoAnswer:
+        break;
+    }
+    return {};
 }
 
 // Copied, never moved: a file manager deletes what it moved.
@@ -110,13 +121,15 @@ bool Form1::Takes(const QMimeData& dragged) const {
     return false;
 }
 
-// Refused at once, so that the pointer says so while it is over the window.
+// Refused at once, so that the pointer says so while it is over the window. The file
+// system is asked once a drag, as it enters, not at every move of the pointer.
 void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    dragTaken_ = event->mimeData() && Takes(*event->mimeData());
     dragMoveEvent(event);
 }
 
 void Form1::dragMoveEvent(QDragMoveEvent* event) {
-    if (!event->mimeData() || !Takes(*event->mimeData())) {
+    if (!dragTaken_) {
         event->ignore();
         return;
     }
