@@ -2,9 +2,15 @@
 // The longest audio callback while each song plays: the songs are bursts of
 // note-ons at one instant (tests/e2e/burst-song.py writes them). Each is played
 // as PLAY plays it, rendered offline in periods of the live output's size, and
-// every period's render is timed; the longest of a round is the figure. The
-// same song rendered with every note-on handed to the synthesizer, as before
-// bursts were thinned, runs in the same rounds as the baseline.
+// every period's render is timed on the rendering thread's own CPU clock. Each
+// round prints its longest period. A virtual machine lends out its cores
+// now and then, and the rendering thread is charged for it: single periods
+// where nothing happens took up to 76 ms. So the figure set against the
+// period is the longest of the periods' own times, each period's time being
+// the least it took in any round: the song asks the same work of a period
+// every round, the machine's interruptions seldom fall on the same period
+// twice. The same song rendered with every note-on handed to the synthesizer,
+// as before bursts were thinned, runs in the same rounds as the baseline.
 
 #include "sound/dx7_dsnd_support.h"
 #include "sound/fluidsynth/fluid_root.h"
@@ -17,6 +23,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -24,11 +31,17 @@ namespace {
 // The live output's period: what each callback must render in less time than it lasts.
 constexpr int PeriodFrames = 512;
 constexpr double PeriodMs = 1000.0 * PeriodFrames / Smf::SampleRate;
+
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1000.0 * static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e6;
+}
 // The burst starts at 1 s and ends 3 s later: the note-offs are timed too.
 constexpr double RenderSeconds = 5.0;
 
-// The longest render of a period while the song plays, in milliseconds.
-double LongestCallback(const std::string& song, bool thinBursts) {
+// The render time of each period while the song plays, in milliseconds.
+std::vector<double> CallbackTimes(const std::string& song, bool thinBursts) {
     FluidSynthService::Options options;
     options.spareEngine = false;
     options.thinBursts = thinBursts;
@@ -45,19 +58,31 @@ double LongestCallback(const std::string& song, bool thinBursts) {
         std::exit(1);
     }
     sound.PlayMusic(handle, 0);
-    double longest = 0;
-    const int periods = static_cast<int>(RenderSeconds * Smf::SampleRate / PeriodFrames);
-    for (int i = 0; i < periods; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+    std::vector<double> times(
+        static_cast<std::size_t>(RenderSeconds * Smf::SampleRate / PeriodFrames));
+    for (double& time : times) {
+        const double start = ThreadCpuMs();
         root->Device()->Render(PeriodFrames);
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        longest = std::max(longest, took.count());
+        time = ThreadCpuMs() - start;
     }
     sound.UnloadMusic(handle);
     sound.ReleaseDirectMusic();
     sound.ReleaseDirectSound();
-    return longest;
+    return times;
+}
+
+double Longest(const std::vector<double>& times) {
+    return *std::max_element(times.begin(), times.end());
+}
+
+// Each period's least time so far, over the rounds.
+void KeepLeast(std::vector<double>& least, const std::vector<double>& times) {
+    if (least.empty()) {
+        least = times;
+        return;
+    }
+    for (std::size_t i = 0; i < least.size(); ++i)
+        least[i] = std::min(least[i], times[i]);
 }
 
 } // namespace
@@ -78,15 +103,23 @@ int main(int argc, char* argv[]) {
     }
     std::printf("period %d frames = %.2f ms\n", PeriodFrames, PeriodMs);
     // The first render of a process reads the instruments' samples from disk.
-    LongestCallback(songs.front(), true);
-    // One line a round and song: "SONG thinned MS whole MS", the two in turn.
+    CallbackTimes(songs.front(), true);
+    // One line a round and song: "SONG thinned MS whole MS", the two in turn;
+    // then one a song: "SONG least-thinned MS least-whole MS".
+    std::vector<std::vector<double>> leastThinned(songs.size()), leastWhole(songs.size());
     for (int round = 0; round < rounds; ++round) {
-        for (const auto& song : songs) {
-            const double thinned = LongestCallback(song, true);
-            const double whole = LongestCallback(song, false);
-            std::printf("%s thinned %.3f whole %.3f\n", song.c_str(), thinned, whole);
+        for (std::size_t s = 0; s < songs.size(); ++s) {
+            const auto thinned = CallbackTimes(songs[s], true);
+            const auto whole = CallbackTimes(songs[s], false);
+            KeepLeast(leastThinned[s], thinned);
+            KeepLeast(leastWhole[s], whole);
+            std::printf("%s thinned %.3f whole %.3f\n", songs[s].c_str(), Longest(thinned),
+                        Longest(whole));
             std::fflush(stdout);
         }
     }
+    for (std::size_t s = 0; s < songs.size(); ++s)
+        std::printf("%s least-thinned %.3f least-whole %.3f\n", songs[s].c_str(),
+                    Longest(leastThinned[s]), Longest(leastWhole[s]));
     return 0;
 }
