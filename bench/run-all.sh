@@ -82,10 +82,12 @@ report=docs/benchmarks.md
 - **Bursts**: `bench/burst_callback_bench` plays songs that start 1,000, 10,000 and
   100,000 note-ons at one instant over fifteen channels (`tests/e2e/burst-song.py`) as PLAY
   plays them, rendered offline in periods of the live output's size (512 frames, 11.6 ms),
-  and times every period's render on the rendering thread's CPU clock (the wall clock adds
-  the virtual machine's stolen time: up to 76 ms in periods with nothing to do); the figure
-  is the longest of each round. The same songs with every note-on handed to the
-  synthesizer run in the same rounds.
+  and times every period's render on the rendering thread's CPU clock, over 5 rounds. The
+  figure is the longest period once each period is taken at the least it took in any round:
+  the song asks the same work of a period every round, while the virtual machine's lent-out
+  cores are charged to whichever period they fall in (up to 76 ms in periods with nothing to
+  do). Each round's own longest stands beside it. The same songs with every note-on handed
+  to the synthesizer run in the same rounds.
 - **File list** and **ReadMidiInfo**: `bench/file_list_bench` and `bench/read_midi_info_bench`,
   medians only.
 HOW
