@@ -6,15 +6,22 @@
 
 #include <QApplication>
 #include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char* argv[]) {
-    const CommandLine line = ParseCommandLine(argc, argv);
+    CommandLine line = ParseCommandLine(argc, argv);
     if (const auto status = AnswerWithoutWindow(line, std::cout, std::cerr)) {
         return *status;
     }
-    // The arguments are the program's own, read above: the toolkit gets none of them.
-    int toolkitArgc = 1;
-    QApplication app(toolkitArgc, argv);
+    // The toolkit reads its own options only; PATH and the program's options were read above.
+    std::vector<char*> toolkitArgv{argv[0]};
+    for (std::string& argument : line.toolkitArguments) {
+        toolkitArgv.push_back(argument.data());
+    }
+    toolkitArgv.push_back(nullptr);
+    int toolkitArgc = static_cast<int>(toolkitArgv.size()) - 1;
+    QApplication app(toolkitArgc, toolkitArgv.data());
     QtMessageBoxes messages;
     Dx7DSndSupport sound([] { return FluidSynthService::CreateLiveRoot(); }, messages);
     return RunKestrova(sound, messages, line.path);

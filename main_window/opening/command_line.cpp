@@ -16,7 +16,36 @@ constexpr const char* Usage =
     "  --version   print the version\n";
 
 CommandLine Mistake(std::string what) {
-    return {CommandLine::Asks::Mistake, {}, std::move(what)};
+    return {CommandLine::Asks::Mistake, {}, std::move(what), {}};
+}
+
+// The toolkit's options that every program built on it takes, and which of them take the
+// next argument as their value; "-name=value" forms need no such.
+constexpr std::string_view ToolkitOptionsWithValue[] = {
+    "-display",       "-geometry", "-platform",        "-platformpluginpath",
+    "-platformtheme", "-plugin",   "-qwindowgeometry", "-qwindowicon",
+    "-qwindowtitle",  "-session",  "-style",           "-stylesheet"};
+constexpr std::string_view ToolkitOptionsAlone[] = {"-reverse", "-widgetcount"};
+constexpr std::string_view ToolkitOptionsJoined[] = {
+    "-style=", "-stylesheet=", "-qmljsdebugger=", "-dialogs=", "-fontengine="};
+
+template <std::size_t N>
+bool IsOneOf(std::string_view argument, const std::string_view (&options)[N]) {
+    for (std::string_view option : options) {
+        if (argument == option) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsJoinedToolkitOption(std::string_view argument) {
+    for (std::string_view prefix : ToolkitOptionsJoined) {
+        if (argument.starts_with(prefix)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -33,6 +62,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             line.asks = CommandLine::Asks::Help;
         } else if (options && argument == "--version") {
             line.asks = CommandLine::Asks::Version;
+        } else if (options && IsOneOf(argument, ToolkitOptionsWithValue)) {
+            if (i + 1 == argc) {
+                return Mistake(std::string(argument) + " needs a value");
+            }
+            line.toolkitArguments.emplace_back(argument);
+            line.toolkitArguments.emplace_back(argv[++i]);
+        } else if (options &&
+                   (IsOneOf(argument, ToolkitOptionsAlone) || IsJoinedToolkitOption(argument))) {
+            line.toolkitArguments.emplace_back(argument);
         } else if (options && argument.size() > 1 && argument.starts_with('-')) {
             return Mistake("unknown option " + std::string(argument));
         } else if (pathGiven) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // What `kestrova [--help | --version] [PATH]` asks for. It is read before anything else is set
 // up, so that help, the version and a mistake are answered without a display or a sound server.
@@ -13,6 +14,9 @@ struct CommandLine {
     std::string path;
     // What is wrong, in one line, when the command line is a mistake.
     std::string mistake;
+    // The toolkit's own options (-platform, -session, -style ...) with their values, in order,
+    // for it to read: a desktop's session manager starts the program again with -session.
+    std::vector<std::string> toolkitArguments;
 };
 
 // argv as main() has it, the program's own name first.

@@ -96,6 +96,22 @@ const Case Cases[] = {
     {"ARemoteUri", {"https://example.org/song.mid"}, 2, "", "local file", "", "", false},
     {"AFileOnAnotherHost", {"file://elsewhere/song.mid"}, 2, "", "local file", "", "", false},
     {"AnEmptyPath", {""}, 2, "", "the PATH is empty", "", "", false},
+    {"TheToolkitsOwnOptions",
+     {"-session", "1a2b", "-reverse", "@/songs/song.mid", "-style=fusion"},
+     std::nullopt,
+     "",
+     "",
+     "@/songs",
+     "@/songs/song.mid",
+     false},
+    {"AToolkitOptionWithoutItsValue",
+     {"-platform"},
+     2,
+     "",
+     "-platform needs a value",
+     "",
+     "",
+     false},
 };
 
 std::string Placed(const std::string& text, const std::string& root) {
@@ -164,6 +180,19 @@ TEST_P(CommandLineTest, IsAnsweredOrStartsTheWindowWhereItSays) {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A session manager starts the program again with the toolkit's options; they reach the
+// toolkit as they came, and never stand for PATH.
+TEST(CommandLine, HandsTheToolkitItsOwnOptions) {
+    const char* argv[] = {"kestrova", "-platform", "offscreen", "-widgetcount",
+                          "song.mid", "-session",  "id",        "-qmljsdebugger=port:1"};
+    const CommandLine line = ParseCommandLine(8, argv);
+    EXPECT_EQ(line.asks, CommandLine::Asks::Window);
+    EXPECT_EQ(line.path, "song.mid");
+    EXPECT_EQ(line.toolkitArguments,
+              (std::vector<std::string>{"-platform", "offscreen", "-widgetcount", "-session", "id",
+                                        "-qmljsdebugger=port:1"}));
+}
 
 struct UriCase {
     const char* name;
