@@ -12,6 +12,15 @@ namespace {
 // One that does not answer this soon is hung, and a window of our own is the better start.
 constexpr int AnswerWithinMilliseconds = 1500;
 
+QDBusMessage CallOnRunningWindow(const char* interface, const QString& method) {
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(MprisBusName),
+                                                       QString::fromLatin1(MprisObjectPath),
+                                                       QString::fromLatin1(interface), method);
+    // Only a window that is running: the bus must not start anything in its name.
+    call.setAutoStartService(false);
+    return call;
+}
+
 } // namespace
 
 bool HandOverToRunningWindow(const QByteArray& filePath) {
@@ -19,12 +28,15 @@ bool HandOverToRunningWindow(const QByteArray& filePath) {
     if (!bus.isConnected()) {
         return false;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(MprisBusName), QString::fromLatin1(MprisObjectPath),
-        QString::fromLatin1(MprisPlayerInterface), QStringLiteral("OpenUri"));
-    // Only a window that is running: the bus must not start anything in its name.
-    call.setAutoStartService(false);
-    call << FileUrlOfPath(filePath);
-    const QDBusMessage reply = bus.call(call, QDBus::Block, AnswerWithinMilliseconds);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    QDBusMessage open = CallOnRunningWindow(MprisPlayerInterface, QStringLiteral("OpenUri"));
+    open << FileUrlOfPath(filePath);
+    if (bus.call(open, QDBus::Block, AnswerWithinMilliseconds).type() !=
+        QDBusMessage::ReplyMessage) {
+        return false;
+    }
+    // Whoever opened a file wants to see the window that plays it. Asked of the window only
+    // here: a remote control's OpenUri leaves it where it is.
+    bus.call(CallOnRunningWindow(MprisRootInterface, QStringLiteral("Raise")), QDBus::Block,
+             AnswerWithinMilliseconds);
+    return true;
 }
