@@ -17,8 +17,9 @@
 #                              sets close_ms to the ms from the close to the program's end
 # wall_ns                      the wall clock in ns, for what the script times itself:
 #                              cheaper to read than clock_ns on a busy machine
-# one_error_box WHEN           waits for the one box titled エラー, closes it, and fails
-#                              if another follows; box_ms is how long it took to come
+# one_error_box WHEN           waits for the one box titled エラー, closes it with Return,
+#                              and fails if it stays or another follows; box_ms is how
+#                              long it took to come
 # clock_ns                     the time now on CLOCK_MONOTONIC, in nanoseconds
 # event_after ACTION SINCE     the time (ns, CLOCK_MONOTONIC) at which the program
 #                              began to carry out ACTION (PLAY, STOP, VOLUME) at
@@ -79,11 +80,23 @@ close_and_wait_for_exit() {
 }
 
 one_error_box() {
-    local box started
+    local box started shown
     started=$(date +%s%N)
     box=$(wait_for_window エラー 30) || fail "no error box $1"
     box_ms=$((($(date +%s%N) - started) / 1000000))
-    press_in "$box" Return
+    # The box takes a moment to close, more on a busy machine, and a key sent
+    # as it takes the focus may go astray: it is pressed once more before the
+    # box is said to stay. A box other than this one is a second box.
+    for _ in 1 2; do
+        press_in "$box" Return
+        for _ in $(seq 60); do
+            shown=$(window_of エラー) || shown=
+            [ "$shown" = "$box" ] || break
+            sleep 0.05
+        done
+        [ "$shown" = "$box" ] || break
+    done
+    [ "$shown" != "$box" ] || fail "the error box $1 stayed after Return"
     for _ in $(seq 30); do
         [ -z "$(window_of エラー)" ] || fail "a second error box $1"
         sleep 0.05
