@@ -6,7 +6,7 @@
 
 enum class PathKind { Missing, File, Folder, NoAnswer };
 
-// What is at path, as stat() tells it.
+// What is at path, as stat() tells it; errno says why for Missing.
 PathKind StatPathKind(const std::string& path);
 
 // The same, asked on a thread of its own: a mount that stops answering gives

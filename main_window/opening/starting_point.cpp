@@ -1,9 +1,10 @@
 #include "starting_point.h"
 
+#include "path_kind.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,11 +20,6 @@ std::filesystem::path Absolute(const std::string& path) {
     return absolute;
 }
 
-bool IsFolder(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 } // namespace
 
 StartingPoint StartingPointOf(const std::string& path) {
@@ -31,17 +27,19 @@ StartingPoint StartingPointOf(const std::string& path) {
         return {};
     }
     const std::filesystem::path absolute = Absolute(path);
-    struct stat info {};
-    if (::stat(absolute.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            return {absolute.string(), {}, {}};
-        }
+    switch (StatPathKind(absolute)) {
+    case PathKind::Folder:
+        return {absolute.string(), {}, {}};
+    case PathKind::File:
         return {absolute.parent_path().string(), absolute.string(), {}};
+    case PathKind::Missing:
+    case PathKind::NoAnswer:
+        break;
     }
     const std::string why = std::strerror(errno);
     const std::filesystem::path folder = absolute.parent_path();
-    return {IsFolder(folder) ? folder.string() : std::string(), absolute.string(),
-            "kestrova: " + path + ": " + why};
+    return {StatPathKind(folder) == PathKind::Folder ? folder.string() : std::string(),
+            absolute.string(), "kestrova: " + path + ": " + why};
 }
 
 bool EnterStartingFolder(const StartingPoint& start) {

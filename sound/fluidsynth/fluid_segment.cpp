@@ -16,13 +16,13 @@ int FluidSegment::EngineIn(const FluidPerformance& performance) const {
     return downloadedTo_.lock().get() == &performance ? engine_ : -1;
 }
 
-// Follows the song's parts as the synthesizer will, on every port, so that the
-// instruments read ahead are the ones it chooses; a marked loop's jumps back
-// choose theirs too, from the parts as each jump finds them.
 std::chrono::microseconds FluidSegment::Length() const {
     return Smf::DurationOfFrames(song_->lengthFrames);
 }
 
+// Follows the song's parts as the synthesizer will, on every port, so that the
+// instruments read ahead are the ones it chooses; a marked loop's jumps back
+// choose theirs too, from the parts as each jump finds them.
 std::vector<FluidPerformance::Preset> FluidSegment::PresetsOf(const Smf::Song& song) {
     std::set<FluidPerformance::Preset> presets{{0, 0}, {Smf::DrumBank, 0}};
     const auto follow = [&](Smf::PartSetup& parts, const Smf::Event& event) {

@@ -14,16 +14,6 @@ namespace {
 using Shown = RecordingMessageBoxes::Shown;
 const char* const SegmentCannotBeMade = "みゅーじっく・せぐめんとが作成できない！";
 
-QStringList PlayCalls(const QString& path, int segment) {
-    const QString s = QString("segment%1").arg(segment);
-    return {"loader1.LoadSegment(" + path + ")",
-            s + ".SetStandardMidiFile()",
-            s + ".Download(performance1)",
-            s + ".SetRepeats(-1)",
-            s + ".SetStartPoint(0)",
-            "performance1.PlaySegment(" + s + ", 0, 0)"};
-}
-
 QStringList Entries(const QListWidget* list) {
     QStringList shown;
     for (int row = 0; row < list->count(); ++row) {

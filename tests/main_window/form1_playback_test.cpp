@@ -140,15 +140,6 @@ private:
         QCOMPARE(TextColour("Drive1"), inactiveTitle);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
-    static QStringList PlayCalls(const QString& path, int segment) {
-        const QString s = QString("segment%1").arg(segment);
-        return {"loader1.LoadSegment(" + path + ")",
-                s + ".SetStandardMidiFile()",
-                s + ".Download(performance1)",
-                s + ".SetRepeats(-1)",
-                s + ".SetStartPoint(0)",
-                "performance1.PlaySegment(" + s + ", 0, 0)"};
-    }
 
 private slots:
     void init() {

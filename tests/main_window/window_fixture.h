@@ -65,6 +65,18 @@ inline QStringList ToStrings(const std::vector<std::string>& calls) {
     return list;
 }
 
+// What PLAY asks of the recording music system for the file at path, loaded as the
+// segment'th segment.
+inline QStringList PlayCalls(const QString& path, int segment) {
+    const QString s = QString("segment%1").arg(segment);
+    return {"loader1.LoadSegment(" + path + ")",
+            s + ".SetStandardMidiFile()",
+            s + ".Download(performance1)",
+            s + ".SetRepeats(-1)",
+            s + ".SetStartPoint(0)",
+            "performance1.PlaySegment(" + s + ", 0, 0)"};
+}
+
 // Makes the folder, named in the file system's bytes, the current directory for as long as it
 // lives.
 class InFolder {

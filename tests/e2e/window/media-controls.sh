@@ -8,41 +8,18 @@
 # monitor is recorded; then checks what was heard and what the bus reported.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/listening-session.sh" "$1"
-require_tools "the desktop's media controls" dbus-daemon gdbus
+source "$here/session-bus.sh"
 
-bus_pid=
 monitor_pid=
 after_session() {
     [ -n "$monitor_pid" ] && kill "$monitor_pid" 2>/dev/null || true
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
+    stop_session_bus
 }
 
 start_x_server
-dbus-daemon --session --nofork --print-address >"$x_work/bus" 2>"$x_work/bus.log" &
-bus_pid=$!
-for _ in $(seq 200); do
-    [ -s "$x_work/bus" ] && break
-    sleep 0.05
-done
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$x_work/bus")
-[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "the session bus did not start: $(cat "$x_work/bus.log")"
-export DBUS_SESSION_BUS_ADDRESS
-
-name=org.mpris.MediaPlayer2.kestrova
-player=org.mpris.MediaPlayer2.Player
-on_bus() { gdbus call --session --timeout 20 "$@"; }
-owned() { on_bus --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.NameHasOwner "$1"; }
-call() { on_bus --dest $name --object-path /org/mpris/MediaPlayer2 --method "$@"; }
-get() { call org.freedesktop.DBus.Properties.Get "$1" "$2"; }
-set_property() { call org.freedesktop.DBus.Properties.Set "$1" "$2" "$3"; }
-
+start_session_bus
 start_program "$examples"
-for _ in $(seq 200); do
-    [ "$(owned $name)" = "(true,)" ] && break
-    sleep 0.1
-done
-[ "$(owned $name)" = "(true,)" ] || fail "$name was not taken on the session bus"
+wait_for_bus_name
 [ "$(get org.mpris.MediaPlayer2 Identity)" = "(<'Kestrova'>,)" ] ||
     fail "Identity is $(get org.mpris.MediaPlayer2 Identity)"
 # What the program tells the desktop of its own accord.

@@ -10,7 +10,7 @@
 # desktop.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/listening-session.sh" "$1"
-require_tools "a song handed over the session bus" dbus-daemon gdbus
+source "$here/session-bus.sh"
 
 # --help, --version and a mistake: answered before any display or sound server is asked for.
 answer() { # STATUS ARGUMENT...
@@ -33,28 +33,10 @@ for mistake in "--play" "one.mid two.mid"; do
     [ "$(wc -l <"$x_work/err")" = 1 ] || fail "kestrova $mistake said: $(cat "$x_work/err")"
 done
 
-bus_pid=
-after_session() {
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
-}
+after_session() { stop_session_bus; }
 start_x_server
-dbus-daemon --session --nofork --print-address >"$x_work/bus" 2>"$x_work/bus.log" &
-bus_pid=$!
-for _ in $(seq 200); do
-    [ -s "$x_work/bus" ] && break
-    sleep 0.05
-done
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$x_work/bus")
-[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "the session bus did not start: $(cat "$x_work/bus.log")"
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus
 
-name=org.mpris.MediaPlayer2.kestrova
-player=org.mpris.MediaPlayer2.Player
-on_bus() { gdbus call --session --timeout 20 "$@"; }
-owned() { on_bus --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.NameHasOwner "$1"; }
-get() { on_bus --dest $name --object-path /org/mpris/MediaPlayer2 \
-    --method org.freedesktop.DBus.Properties.Get "$1" "$2"; }
 windows() { xdotool search --onlyvisible --name '^Kestrova$' 2>/dev/null | wc -l; }
 
 # The other song: in a folder whose name needs escaping in a URI, and named so
@@ -70,11 +52,7 @@ asked=$(clock_ns)
 (cd "$x_work" && exec "$kestrova" "$examples/frogs.mid") >"$x_work/program.log" 2>&1 &
 program_pid=$!
 main=$(wait_for_window Kestrova 30) || fail "the window did not appear"
-for _ in $(seq 200); do
-    [ "$(owned $name)" = "(true,)" ] && break
-    sleep 0.1
-done
-[ "$(owned $name)" = "(true,)" ] || fail "$name was not taken on the session bus"
+wait_for_bus_name
 played=$(event_after PLAY "$asked")
 sleep 3
 metadata=$(get $player Metadata)
