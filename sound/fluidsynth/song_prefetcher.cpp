@@ -92,6 +92,7 @@ void SongPrefetcher::Prefetch(const std::string& path,
         } catch (const std::exception&) {
             // A song that cannot be read now is read again, and refused, by PLAY.
         }
+        bool latest = false;
         {
             const std::lock_guard downloading(shared->downloading);
             // The song chosen before lets go of its instruments here, off the event thread.
@@ -105,20 +106,21 @@ void SongPrefetcher::Prefetch(const std::string& path,
                 }
             }
             segment.reset();
+            // Settled before the next read may download: a song chosen over
+            // meanwhile lets go of its instruments first.
+            {
+                const std::lock_guard lock(shared->lock);
+                latest = number == shared->latest && !shared->closed;
+                if (latest) {
+                    shared->ready = std::move(ready);
+                    shared->latestDone = true;
+                }
+            }
+            if (!latest)
+                ready.segment.reset();
         }
-        std::unique_lock lock(shared->lock);
-        if (number == shared->latest && !shared->closed) {
-            shared->ready = std::move(ready);
-            shared->latestDone = true;
-            lock.unlock();
+        if (latest)
             shared->changed.notify_all();
-            return;
-        }
-        lock.unlock();
-        // Chosen over since: what was read goes, under the download lock for
-        // the same reason as above.
-        const std::lock_guard downloading(shared->downloading);
-        ready.segment.reset();
     };
     try {
         startThread_(std::move(run));
