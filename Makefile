@@ -10,27 +10,29 @@ deps-test:
 deps-bench:
 	@./scripts/install-deps.sh bench
 
+# Only the program and its two companions: the tests' targets are configured
+# only where their frameworks are installed, and even then not built here.
 build: deps
 	cmake --preset default
-	cmake --build --preset default
+	cmake --build --preset default --target kestrova kestrova-midiinfo kestrova-render
 
 run: build
 	cd examples && ../build/kestrova
 
 # The program's own build first, then the engine again under the sanitizers;
-# each tree runs its tests with CTest. CI sets PRESETS=ci- so that there every
-# warning fails the build.
+# each tree runs its tests with CTest, the program's own last. CI sets
+# PRESETS=ci- so that there every warning fails the build; TREES=default
+# builds and tests the program's own tree alone.
 PRESETS ?=
+TREES ?= default sanitize tsan
 test: deps-test
-	cmake --preset $(PRESETS)default
-	cmake --build --preset $(PRESETS)default
-	cmake --preset $(PRESETS)sanitize
-	cmake --build --preset $(PRESETS)sanitize
-	cmake --preset $(PRESETS)tsan
-	cmake --build --preset $(PRESETS)tsan
-	ctest --preset $(PRESETS)sanitize
-	ctest --preset $(PRESETS)tsan
-	ctest --preset $(PRESETS)default
+	@for tree in $(TREES); do \
+	    cmake --preset $(PRESETS)$$tree -DBUILD_TESTING=ON && \
+	    cmake --build --preset $(PRESETS)$$tree || exit 1; \
+	done
+	@for tree in $(filter-out default,$(TREES)) $(filter default,$(TREES)); do \
+	    ctest --preset $(PRESETS)$$tree || exit 1; \
+	done
 
 # Every benchmark from a release tree of its own, build-release/, each beside its
 # baseline; writes docs/benchmarks.md. It installs the players it compares against.

@@ -5,6 +5,7 @@
 #   test   that, and the tools the tests use (what `make test` asks for)
 #   bench  that, and the players the benchmarks compare against
 #   package  the run set, and what building the Debian package needs
+#   debian   what making minimal Debian systems to try the commands on needs
 # With --list it only prints the packages of that set, one a line.
 #
 # It never removes a package: a person's desktop keeps the sound stack it has.
@@ -35,7 +36,7 @@ test_packages=(
   "libgmock-dev|unit tests"
   "libbenchmark-dev|micro-benchmarks built beside the tests"
   "clang|the sanitizer and fuzzing builds"
-  "libclang-rt-14-dev|the sanitizer and fuzzing builds"
+  "libclang-rt-dev|the sanitizer and fuzzing builds"
   "xvfb|a private X server for the window's end-to-end tests"
   "xdotool|clicks and key presses in those tests"
   "x11-utils|reading window sizes in those tests"
@@ -55,6 +56,18 @@ package_packages=(
   "file|finding the package's library dependencies"
   "libglib2.0-bin|asking what opens MIDI files once the package is in (gio); the tests talk to the session bus with its gdbus"
 )
+# A tool for trying the two commands on fresh minimal Debian systems
+# (scripts/try-on-debian.sh, make package-check, and CI).
+debian_packages=(
+  "mmdebstrap|making minimal Debian systems from Debian's archive"
+  "debian-archive-keyring|checking what that archive serves"
+)
+# Where a package depends on one of several, apt takes the first that installs.
+# These are taken first instead, when they remove nothing: the library that
+# Debian's audio programs bring is JACK 2's, and JACK 1's headers conflict with it.
+preferred_alternatives=(
+  "libjack-jackd2-dev|JACK 2's headers, which live beside the JACK library that audio programs bring"
+)
 bench_packages=(
   "fluidsynth|the player the benchmarks compare against"
   "timidity|a second player the benchmarks compare against"
@@ -65,7 +78,8 @@ case $purpose in
   test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${package_packages[@]}") ;;
   bench) wanted=("${run_packages[@]}" "${test_packages[@]}" "${package_packages[@]}" "${bench_packages[@]}") ;;
   package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
-  *) echo "usage: $0 [run|test|bench|package] [--list]" >&2; exit 2 ;;
+  debian) wanted=("${debian_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|bench|package|debian] [--list]" >&2; exit 2 ;;
 esac
 
 if [ $list_only = yes ]; then
@@ -115,6 +129,52 @@ removals_for() {
 }
 
 apt update -q
+
+# Each "a | b" dependency of a package we install, one group a line, the
+# alternatives in apt's order.
+alternative_groups() {
+  apt-cache depends --no-recommends --no-suggests --no-conflicts --no-breaks \
+    --no-replaces --no-enhances "$1" 2>/dev/null | awk '
+    $1 == "|Depends:" || $1 == "Depends:" {
+      group = group (group == "" ? "" : " ") $2
+      if ($1 == "Depends:") { if (group ~ / /) print group; group = "" }
+    }'
+}
+preferred_why() {
+  local entry
+  for entry in "${preferred_alternatives[@]}"; do
+    [ "${entry%%|*}" = "$1" ] && { echo "${entry#*|}"; return 0; }
+  done
+  return 1
+}
+# For every such group that nothing installed satisfies yet, name the
+# alternative to take: a preferred one first, then apt's order, the first that
+# removes nothing. apt is left to itself where its own first choice is that one.
+for name in "${names[@]}"; do
+  while read -r -a group; do
+    [ ${#group[@]} -gt 0 ] || continue
+    satisfied=no
+    for alternative in "${group[@]}"; do
+      is_installed "$alternative" && satisfied=yes
+    done
+    [ $satisfied = no ] || continue
+    ordered=()
+    for alternative in "${group[@]}"; do preferred_why "$alternative" >/dev/null && ordered+=("$alternative"); done
+    for alternative in "${group[@]}"; do preferred_why "$alternative" >/dev/null || ordered+=("$alternative"); done
+    for alternative in "${ordered[@]}"; do
+      case $alternative in "<"*) continue ;; esac
+      [ -z "$(removals_for "$name" "$alternative")" ] || continue
+      if why=$(preferred_why "$alternative"); then
+        echo "  $(printf '%-20s' "$alternative") $why (for $name)"
+        names+=("$alternative")
+      elif [ "$alternative" != "${group[0]}" ]; then
+        echo "  $(printf '%-20s' "$alternative") for $name, whose first choice, ${group[0]}, would remove a package"
+        names+=("$alternative")
+      fi
+      break
+    done
+  done < <(alternative_groups "$name")
+done
 
 installable=()
 skipped=()

@@ -9,9 +9,11 @@ work=$(mktemp -d /tmp/kestrova-deps.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# stand_ins INSTALLED UID HAS_SUDO REMOVES: a PATH of its own in $work/bin.
-# INSTALLED lists the packages dpkg knows; REMOVES maps "package=victim" for
-# apt's simulation.
+# stand_ins INSTALLED UID HAS_SUDO REMOVES [ALTERNATIVES]: a PATH of its own in
+# $work/bin. INSTALLED lists the packages dpkg knows; REMOVES maps
+# "package=victim" for apt's simulation, or "package=victim:cure" where asking
+# for cure beside package removes nothing; ALTERNATIVES maps "package=a|b" for
+# apt-cache's list of a package's dependencies.
 stand_ins() {
     rm -rf "$work/bin" && mkdir -p "$work/bin" && : >"$work/calls"
     for tool in bash awk grep tr cat env; do
@@ -28,10 +30,27 @@ STUB
 echo "apt-get DEBIAN_FRONTEND=\${DEBIAN_FRONTEND:-} \$*" >>"$work/calls"
 if [ "\$1" = -s ]; then
     for pair in $4; do
-        for arg in "\$@"; do [ "\$arg" = "\${pair%=*}" ] && echo "Remv \${pair#*=} [1.0]"; done
+        rule=\${pair#*=} cured=no
+        case \$rule in *:*) for arg in "\$@"; do [ "\$arg" = "\${rule#*:}" ] && cured=yes; done ;; esac
+        [ \$cured = yes ] && continue
+        for arg in "\$@"; do [ "\$arg" = "\${pair%=*}" ] && echo "Remv \${rule%:*} [1.0]"; done
     done
 fi
 exit 0
+STUB
+    printf '%s\n' ${5:-} >"$work/alternatives"
+    cat >"$work/bin/apt-cache" <<STUB
+#!$(command -v bash)
+while read -r pair; do
+    [ "\${pair%=*}" = "\${@: -1}" ] || continue
+    echo "\${pair%=*}"
+    alternatives=\${pair#*=}
+    while [ "\${alternatives#*|}" != "\$alternatives" ]; do
+        echo " |Depends: \${alternatives%%|*}"
+        alternatives=\${alternatives#*|}
+    done
+    echo "  Depends: \$alternatives"
+done <"$work/alternatives"
 STUB
     if [ "$3" = yes ]; then
         printf '#!%s\necho sudo "$@" >>"%s"\nexec "$@"\n' "$(command -v bash)" "$work/calls" >"$work/bin/sudo"
@@ -95,6 +114,24 @@ check "a test tool that would remove something is left out" 0 test -- \
 stand_ins "" 0 no "qt6-base-dev=libqt5-old"
 check "a run package that would remove something stops everything" 1 run -- \
     "-^apt-get DEBIAN_FRONTEND=noninteractive install" "+qt6-base-dev cannot be installed"
+
+# libfluidsynth-dev's JACK headers: "libjack-dev | libjack-jackd2-dev". apt's
+# first choice removes JACK 2's library where audio programs brought it.
+jack="libfluidsynth-dev=libjack-dev|libjack-jackd2-dev"
+jack_removals="libfluidsynth-dev=libjack-jackd2-0:libjack-jackd2-dev libjack-dev=libjack-jackd2-0"
+for case in \
+    "JACK 2's library there: its headers|libjack-jackd2-0|+install -y.*--no-remove.* libjack-jackd2-dev|-install -y.* libjack-dev( |$)" \
+    "JACK 1's library there: apt's own choice|libjack0|-install -y.*libjack-jackd2-dev|-install -y.* libjack-dev( |$)" \
+    "neither: JACK 2's headers|-|+install -y.*--no-remove.* libjack-jackd2-dev|-install -y.* libjack-dev( |$)"; do
+    IFS='|' read -r name there want unwanted <<<"$case"
+    case $there in
+    libjack-jackd2-0) removals=$jack_removals ;;
+    libjack0) removals="libjack-jackd2-dev=libjack0" ;;
+    *) removals= ;;
+    esac
+    stand_ins "cmake ${there/-/}" 0 no "$removals" "$jack"
+    check "$name" 0 run -- "$want" "$unwanted" "-cannot be installed"
+done
 
 # The packages the run set would bring in, as Debian's archive has them.
 if command -v apt-cache >/dev/null && apt-cache show qt6-base-dev >/dev/null 2>&1; then

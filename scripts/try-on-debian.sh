@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# try-on-debian.sh RELEASE COMMAND [MAKE-VARIABLE=VALUE...]
+#   RELEASE  bookworm (Debian 12) or trixie (Debian 13)
+#   COMMAND  run: `make build`, as `make run` does before it opens the window
+#            (there is no display), then `kestrova --version`;
+#            test: `make test`
+# Tries one of README's two commands as a new user would: in a fresh copy of a
+# minimal Debian system made from Debian's archive, as root, on a fresh clone
+# of this checkout's HEAD. It prints where it stopped, or the CTest summaries,
+# and the time of each step; the whole output stays in a log beside the
+# pristine system (see scripts/minimal-debian.sh). Needs root; installs
+# mmdebstrap when it is missing.
+set -euo pipefail
+here=$(dirname "$(realpath "$0")")
+checkout=$(realpath "$here/..")
+release=${1:-}
+command=${2:-}
+case "$release:$command" in
+bookworm:run | bookworm:test | trixie:run | trixie:test) ;;
+*)
+    echo "usage: try-on-debian.sh bookworm|trixie run|test [MAKE-VARIABLE=VALUE...]" >&2
+    exit 2
+    ;;
+esac
+shift 2
+for variable in "$@"; do
+    [[ $variable =~ ^[A-Z_]+=[A-Za-z0-9_.,\ -]*$ ]] || {
+        echo "not a make variable: $variable" >&2
+        exit 2
+    }
+done
+"$here/install-deps.sh" debian
+# shellcheck source=scripts/minimal-debian.sh
+source "$here/minimal-debian.sh"
+
+mkdir -p "$debian_cache"
+log=$debian_cache/$release-$command.log
+: >"$log"
+trap close_debian_copy EXIT
+open_debian_copy "$release" 2>&1 | tee -a "$log"
+git clone --quiet --no-hardlinks "$checkout" "$debian_copy/root/kestrova"
+echo "== Debian $(cat "$debian_copy/etc/debian_version"), a clone of $(git -C "$checkout" rev-parse --short HEAD)" | tee -a "$log"
+
+# step NAME COMMAND...: runs COMMAND in the clone, its output in the log, and
+# says how long it took; on a failure, what it printed last, and stops.
+step() {
+    local name=$1 started status=0
+    shift
+    started=$(date +%s)
+    echo "== $name: $*" >>"$log"
+    in_debian_copy bash -c 'cd /root/kestrova && "$@"' step "$@" >>"$log" 2>&1 </dev/null || status=$?
+    echo "$name: $(($(date +%s) - started)) s" | tee -a "$log"
+    if [ "$status" -ne 0 ]; then
+        echo "stopped at $name (status $status); its last lines, the whole in $log:"
+        tail -n 40 "$log" | sed 's/^/  /'
+        exit 1
+    fi
+}
+
+case $command in
+run)
+    step set-up make deps
+    step build make build "$@"
+    in_debian_copy /root/kestrova/build/kestrova --version
+    ;;
+test)
+    step set-up make deps-test
+    step "build and tests" make test "$@"
+    echo "CTest:"
+    grep -E '^[0-9]+% tests passed|^Total Test time|^The following tests (FAILED|did not run)|^\s+[0-9]+ - .*\((Failed|Skipped|Timeout|Not Run)' "$log" |
+        sed 's/^/  /'
+    ;;
+esac
+echo "installed by the set-up: $(grep -c '^Setting up ' "$log") packages; nothing removed: $(grep -qE '^(Remv|Removing) ' "$log" && echo NO || echo yes)"
