@@ -35,11 +35,11 @@ pristine_debian() {
         # No mirror named: mmdebstrap takes Debian's own, with the release's
         # updates and security suites, as a fresh installation has them.
         mmdebstrap --quiet --variant=apt --include="$(debian_extras "$release")" \
-            "$release" "$tarball.new" >&2 || {
-            rm -f "$tarball.new"
+            "$release" "$tarball.new.tar" >&2 || {
+            rm -f "$tarball.new.tar"
             return 1
         }
-        mv "$tarball.new" "$tarball"
+        mv "$tarball.new.tar" "$tarball"
     fi
     echo "$tarball"
 }
