@@ -56,12 +56,14 @@ clean:
 
 # The Debian package, made by CPack from the default tree: build/kestrova_<version>_<arch>.deb.
 .PHONY: package package-check
-package: build
+package:
 	@./scripts/install-deps.sh package
+	cmake --preset default
+	cmake --build --preset default
 	rm -f build/kestrova_*.deb
 	cd build && cpack
 
-# Installs that package on this machine (apt-get, with sudo when not root),
-# starts it under a private X server, then removes it again.
+# Installs that package in a fresh minimal system of this machine's Debian
+# release, starts it there under a private X server, then removes it again.
 package-check: package
 	./scripts/check-package.sh build/kestrova_*.deb

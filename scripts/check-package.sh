@@ -1,16 +1,59 @@
 #!/usr/bin/env bash
-# check-package.sh PACKAGE.deb
-# Installs Kestrova's Debian package on this machine with apt-get, checks what
-# it put where, starts the installed program for a moment under a private X
-# server, then removes the package and checks that it is gone. Needs root, or
-# sudo. `make package-check` runs it on build/kestrova_*.deb.
+# check-package.sh [--here] PACKAGE.deb
+# Installs Kestrova's Debian package in a fresh minimal system of this
+# machine's Debian release (see scripts/minimal-debian.sh), as a user would,
+# and starts `kestrova --version` there; then, with the tools of the check
+# added, installs it again, checks what it put where, starts the installed
+# program for a moment under a private X server, removes the package and
+# checks that it is gone. Needs root. `make package-check` runs it on
+# build/kestrova_*.deb.
+# With --here it does the second part on this machine instead (root or sudo).
 set -euo pipefail
+on_this_machine=no
+if [ "${1:-}" = --here ]; then
+    on_this_machine=yes
+    shift
+fi
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
-    echo "usage: check-package.sh PACKAGE.deb (one existing file)" >&2
+    echo "usage: check-package.sh [--here] PACKAGE.deb (one existing file)" >&2
     exit 2
 fi
 deb=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
+
+if [ $on_this_machine = no ]; then
+    release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [ -n "$release" ] || {
+        echo "this machine's Debian release is unknown; run check-package.sh --here to check on it" >&2
+        exit 1
+    }
+    "$here/install-deps.sh" debian
+    # shellcheck source=scripts/minimal-debian.sh
+    source "$here/minimal-debian.sh"
+    trap close_debian_copy EXIT
+    open_debian_copy "$release"
+    checkout=$(realpath "$here/..")
+    mkdir -p "$debian_copy/root/check/tests/e2e"
+    cp -a "$checkout/scripts" "$checkout/examples" "$debian_copy/root/check/"
+    cp -a "$checkout/tests/e2e/require-tools.sh" "$checkout/tests/e2e/window" "$debian_copy/root/check/tests/e2e/"
+    cp "$deb" "$debian_copy/root/$(basename "$deb")"
+    inside=/root/$(basename "$deb")
+    echo "== In a minimal Debian $(cat "$debian_copy/etc/debian_version"): apt-get install $inside"
+    in_debian_copy apt-get update -q >/dev/null
+    in_debian_copy env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-remove "$inside" |
+        grep -E '^(The following NEW|  |[0-9]+ upgraded)' || true
+    said=$(in_debian_copy kestrova --version 2>&1) || {
+        echo "FAIL: kestrova --version failed in the minimal system: $said" >&2
+        exit 1
+    }
+    echo "kestrova --version: $said"
+    in_debian_copy env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q kestrova >/dev/null
+    echo "== Adding the check's tools: a private X server, xdotool, xwininfo, python3 and gio"
+    in_debian_copy env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-remove \
+        --no-install-recommends xvfb xdotool x11-utils python3 libglib2.0-bin >/dev/null
+    in_debian_copy /root/check/scripts/check-package.sh --here "$inside"
+    exit
+fi
 id=io.github.kestrova.Kestrova
 version=$(dpkg-deb -f "$deb" Version)
 sudo=()
