@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 
 namespace {
 
@@ -49,7 +50,10 @@ std::optional<std::string> PercentDecoded(std::string_view text) {
 } // namespace
 
 std::optional<std::string> LocalPathOfFileUri(std::string_view uri) {
-    if (!StartsWithNoCase(uri, "file:")) {
+    // A raw zero byte would cut the path short where the system reads it; and
+    // no path is longer than PATH_MAX, whose every byte an escape can triple.
+    if (!StartsWithNoCase(uri, "file:") || uri.find('\0') != std::string_view::npos ||
+        uri.size() > 3 * std::size_t{PATH_MAX} + 16) {
         return std::nullopt;
     }
     std::string_view rest = uri.substr(5);
@@ -67,7 +71,11 @@ std::optional<std::string> LocalPathOfFileUri(std::string_view uri) {
     if (!rest.starts_with('/')) {
         return std::nullopt;
     }
-    return PercentDecoded(rest);
+    auto path = PercentDecoded(rest);
+    if (path && path->size() >= std::size_t{PATH_MAX}) {
+        return std::nullopt;
+    }
+    return path;
 }
 
 bool LooksLikeUri(std::string_view text) {

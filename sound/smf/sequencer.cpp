@@ -34,11 +34,19 @@ std::span<const std::uint8_t> SysexOf(const Song& song, const Event& event) {
 
 std::int64_t JumpFrame(const Song& song, std::int64_t jump) {
     const SongLoop& loop = song.loop;
-    if (!loop.marked)
-        return (jump + 1) * std::max<std::int64_t>(song.lengthFrames, BlockFrames);
+    // Far past any render, and far enough below the 64-bit limit that adding a
+    // song's length or a clock to it cannot overflow: a jump that would come
+    // later never comes.
+    constexpr double Never = 0x1p61;
+    if (!loop.marked) {
+        const auto pass = std::max<std::int64_t>(song.lengthFrames, BlockFrames);
+        if (static_cast<double>(jump + 1) * static_cast<double>(pass) >= Never)
+            return static_cast<std::int64_t>(Never);
+        return (jump + 1) * pass;
+    }
     const double pass =
         std::max(loop.exactEndFrame - loop.exactStartFrame, static_cast<double>(BlockFrames));
-    return std::llround(loop.exactEndFrame + static_cast<double>(jump) * pass);
+    return std::llround(std::min(loop.exactEndFrame + static_cast<double>(jump) * pass, Never));
 }
 
 std::int64_t PlayedFrames(const Song& song, std::int64_t jumps) {
@@ -308,6 +316,13 @@ void Sequencer::DispatchLoop(std::int64_t blockEnd) {
         }
         const std::int64_t jumpAt =
             playing.firstJump + JumpFrame(song, playing.jumps) - JumpFrame(song, 0);
+        // Each jump lands at least a block later than the one before, so one
+        // block holds at most a few: a jump that would land before the pass it
+        // ends began would loop here for ever, and ends the song instead.
+        if (jumpAt - loop.startFrame < playing.passOrigin) {
+            End(playing);
+            return;
+        }
         if (jumpAt >= blockEnd)
             return;
         // Each pass is placed from the exact loop length, each event within it

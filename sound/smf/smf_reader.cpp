@@ -15,9 +15,6 @@ namespace Smf {
 namespace {
 
 constexpr std::uint32_t DefaultTempo = 500000; // 120 quarters a minute
-// Beyond about ten days of music a file is lying about its times; later
-// events are dropped rather than scheduled into the far future.
-constexpr double MaxFrame = 10.0 * 24 * 3600 * SampleRate;
 
 class Cursor {
 public:

@@ -12,6 +12,11 @@ namespace Smf {
 // synthesizer renders at, so an event's frame is where it sounds.
 inline constexpr int SampleRate = 44100;
 
+// Beyond about ten days of music a file is lying about its times: no frame of
+// a song lies later, and later events are dropped rather than scheduled into
+// the far future.
+inline constexpr double MaxFrame = 10.0 * 24 * 3600 * SampleRate;
+
 inline std::chrono::microseconds DurationOfFrames(std::int64_t frames) {
     return std::chrono::microseconds(frames * 1'000'000 / SampleRate);
 }

@@ -320,7 +320,9 @@ void LoopMarkers::OnMarker(std::int64_t tick, std::span<const std::uint8_t> text
 void MarkLoop(Song& song, const LoopMarkers& markers) {
     song.loop = {};
     const auto ticks = FindLoop(song, markers);
-    if (!ticks)
+    // A loop that starts where the song's events have been dropped as too late
+    // could never be heard; one that ends there ends where they do.
+    if (!ticks || song.ExactFrameAtTick(ticks->start) >= MaxFrame)
         return;
     SongLoop& loop = song.loop;
     loop.marked = true;
@@ -329,7 +331,7 @@ void MarkLoop(Song& song, const LoopMarkers& markers) {
     loop.startEvent = FirstEventAt(song, loop.startTick);
     loop.endEvent = FirstEventAt(song, loop.endTick);
     loop.exactStartFrame = song.ExactFrameAtTick(loop.startTick);
-    loop.exactEndFrame = song.ExactFrameAtTick(loop.endTick);
+    loop.exactEndFrame = std::min(song.ExactFrameAtTick(loop.endTick), MaxFrame);
     loop.startFrame = song.FrameAtTick(loop.startTick);
     loop.endFrame = song.FrameAtTick(loop.endTick);
 

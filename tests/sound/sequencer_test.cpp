@@ -386,6 +386,50 @@ TEST_F(SequencerTest, ManyPassesDoNotDriftFromTheExactLoopLength) {
     }
 }
 
+// Songs whose times lie far past what any render reaches, with a loop marked
+// by controller 111 at tick 1: at one tick a quarter and the slowest tempo a
+// tick lasts 16.8 s, and each delta of 2^28 - 1 ticks some 142 years.
+Bytes FarSong(int farDeltas, std::uint32_t loopTick = 1) {
+    Bytes body = Concat({At(0, Tempo(0xFFFFFF)), At(0, NoteOn(0, 60, 100)),
+                         At(loopTick, Controller(0, 111, 0)), At(0, NoteOff(0, 60))});
+    for (int i = 0; i < farDeltas; ++i)
+        body.insert(body.end(), {0x8F, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00}); // an empty text
+    return Concat({Header(0, 1, 1), Chunk("MTrk", Concat({body, At(0, EndOfTrack())}))});
+}
+
+struct FarCase {
+    const char* name;
+    Bytes file;
+};
+
+class SequencerFarTimes : public SequencerTest, public ::testing::WithParamInterface<FarCase> {};
+
+TEST_P(SequencerFarTimes, EndsEachRenderAndEachSumInRange) {
+    auto song = Read(GetParam().file);
+    std::int64_t last = 0;
+    for (std::int64_t jump : {0LL, 1LL, 1000LL, 46440LL, 2147483647LL}) {
+        const std::int64_t frame = Smf::JumpFrame(*song, jump);
+        EXPECT_GE(frame, last) << "jump " << jump;
+        last = frame;
+    }
+    EXPECT_GE(Smf::PlayedFrames(*song, 2147483647), song->lengthFrames);
+    EXPECT_LE(song->lengthFrames, static_cast<std::int64_t>(Smf::MaxFrame));
+    for (int repeats : {-1, 2147483647}) {
+        auto id = sequencer.Play(song, 0, repeats);
+        const std::int64_t before = sequencer.Clock();
+        Render(2 * 44100);
+        EXPECT_GT(sequencer.Clock() - before, 2 * 44100 - Smf::BlockFrames);
+        EXPECT_TRUE(sequencer.IsPlaying(id)) << "repeats " << repeats;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Songs, SequencerFarTimes,
+    ::testing::Values(FarCase{"LoopEndPastTheLastFrame", FarSong(1)},
+                      FarCase{"LoopEndPastWhatSixtyFourBitsHold", FarSong(46440)},
+                      FarCase{"LoopStartPastTheLastFrame", FarSong(46440, 0x0FFFFFFF)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Follows what a synthesizer keeps of a song's messages, as SynthEngine does,
 // and notes it down at each pass's first note (key 100).
 class StatePort : public Smf::SynthPort {

@@ -3,6 +3,7 @@
 #include "main_window/opening/starting_point.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -196,9 +197,11 @@ TEST(CommandLine, HandsTheToolkitItsOwnOptions) {
 
 struct UriCase {
     const char* name;
-    const char* uri;
+    std::string uri;
     std::optional<std::string> path;
 };
+
+const std::string LongestPath = "/" + std::string(PATH_MAX - 2, 'a');
 
 const UriCase UriCases[] = {
     {"EmptyHost", "file:///music/a.mid", "/music/a.mid"},
@@ -212,6 +215,10 @@ const UriCase UriCases[] = {
     {"AnEscapeCutShort", "file:///music/a%4", std::nullopt},
     {"AnEscapeThatIsNotHex", "file:///music/a%zz.mid", std::nullopt},
     {"AZeroByte", "file:///music/a%00.mid", std::nullopt},
+    {"ARawZeroByte", std::string("file:///music/a\0.mid", 20), std::nullopt},
+    {"ThePathLimit", "file://" + LongestPath, LongestPath},
+    {"PastThePathLimit", "file://" + LongestPath + "a", std::nullopt},
+    {"PastThePathLimitInEscapes", "file://" + LongestPath + "%61", std::nullopt},
     {"AnotherScheme", "smb://server/music/a.mid", std::nullopt},
 };
 
