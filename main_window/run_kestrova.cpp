@@ -5,6 +5,7 @@
 #include "main_window/opening/starting_point.h"
 #include "media_controls/hand_over.h"
 #include "media_controls/media_controls.h"
+#include "toolkit_japanese.h"
 #include "window_icon.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ int RunKestrova(Dx7DSndSupport& sound, MessageBoxes& messages, const std::string
     }
 
     SetKestrovaIdentity();
+    LoadToolkitJapanese();
     QApplication::setWindowIcon(KestrovaIcon());
     // The window ends the program itself when it unloads, with its own status.
     QApplication::setQuitOnLastWindowClosed(false);

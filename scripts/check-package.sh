@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# check-package.sh [--here] PACKAGE.deb
+# check-package.sh [--here | --release RELEASE] PACKAGE.deb
 # Installs Kestrova's Debian package in a fresh minimal system of this
-# machine's Debian release (see scripts/minimal-debian.sh), as a user would,
+# machine's Debian release, or of RELEASE (see scripts/minimal-debian.sh), as a user would,
 # and starts `kestrova --version` there; then, with the tools of the check
 # added, installs it again, checks what it put where, starts the installed
 # program for a moment under a private X server, removes the package and
@@ -10,19 +10,26 @@
 # With --here it does the second part on this machine instead (root or sudo).
 set -euo pipefail
 on_this_machine=no
-if [ "${1:-}" = --here ]; then
+release=
+case ${1:-} in
+--here)
     on_this_machine=yes
     shift
-fi
+    ;;
+--release)
+    release=${2:-}
+    shift 2 || true
+    ;;
+esac
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
-    echo "usage: check-package.sh [--here] PACKAGE.deb (one existing file)" >&2
+    echo "usage: check-package.sh [--here | --release RELEASE] PACKAGE.deb (one existing file)" >&2
     exit 2
 fi
 deb=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 
 if [ $on_this_machine = no ]; then
-    release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [ -n "$release" ] || release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     [ -n "$release" ] || {
         echo "this machine's Debian release is unknown; run check-package.sh --here to check on it" >&2
         exit 1

@@ -30,6 +30,7 @@ run_packages=(
   "libsdl2-dev|sound output where neither PulseAudio nor ALSA is reachable"
   "fluid-soundfont-gm|the General MIDI instruments"
   "fonts-noto-cjk|Japanese text in the window and its messages"
+  "qt6-translations-l10n|the toolkit's own words in Japanese, as the window's messages are"
 )
 test_packages=(
   "libgtest-dev|unit tests"

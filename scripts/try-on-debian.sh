@@ -4,6 +4,8 @@
 #   COMMAND  run: `make build`, as `make run` does before it opens the window
 #            (there is no display), then `kestrova --version`;
 #            test: `make test`
+#            package: `make package`, then `make package-check`'s check of that
+#            package in another fresh copy of the same release
 # Tries one of README's two commands as a new user would: in a fresh copy of a
 # minimal Debian system made from Debian's archive, as root, on a fresh clone
 # of this checkout's HEAD. It prints where it stopped, or the CTest summaries,
@@ -16,9 +18,9 @@ checkout=$(realpath "$here/..")
 release=${1:-}
 command=${2:-}
 case "$release:$command" in
-bookworm:run | bookworm:test | trixie:run | trixie:test) ;;
+bookworm:run | bookworm:test | bookworm:package | trixie:run | trixie:test | trixie:package) ;;
 *)
-    echo "usage: try-on-debian.sh bookworm|trixie run|test [MAKE-VARIABLE=VALUE...]" >&2
+    echo "usage: try-on-debian.sh bookworm|trixie run|test|package [MAKE-VARIABLE=VALUE...]" >&2
     exit 2
     ;;
 esac
@@ -57,18 +59,34 @@ step() {
     fi
 }
 
+installed() {
+    echo "installed by the set-up: $(grep -c '^Setting up ' "$log") packages;" \
+        "removed: $(grep -cE '^(Remv|Removing) ' "$log")"
+}
 case $command in
 run)
     step set-up make deps
+    installed
     step build make build "$@"
     in_debian_copy /root/kestrova/build/kestrova --version
     ;;
 test)
     step set-up make deps-test
+    installed
     step "build and tests" make test "$@"
-    echo "CTest:"
-    grep -E '^[0-9]+% tests passed|^Total Test time|^The following tests (FAILED|did not run)|^\s+[0-9]+ - .*\((Failed|Skipped|Timeout|Not Run)' "$log" |
-        sed 's/^/  /'
+    # CTest's own summary of each tree, last.
+    grep -E '^Total Test time|^The following tests (FAILED|did not run)|^\s+[0-9]+ - .*\((Failed|Skipped|Timeout|Not Run)|^[0-9]+% tests passed' "$log"
+    ;;
+package)
+    step set-up make deps
+    installed
+    step package make package "$@"
+    deb=$(cd "$debian_copy/root/kestrova/build" && echo kestrova_*.deb)
+    mkdir -p "$debian_cache/packages"
+    cp "$debian_copy/root/kestrova/build/$deb" "$debian_cache/packages/$release-$deb"
+    echo "Depends: $(dpkg-deb -f "$debian_cache/packages/$release-$deb" Depends)"
+    close_debian_copy
+    "$here/check-package.sh" --release "$release" "$debian_cache/packages/$release-$deb" 2>&1 |
+        tee -a "$log"
     ;;
 esac
-echo "installed by the set-up: $(grep -c '^Setting up ' "$log") packages; nothing removed: $(grep -qE '^(Remv|Removing) ' "$log" && echo NO || echo yes)"

@@ -1,4 +1,5 @@
 #include "main_window/qt_message_boxes.h"
+#include "main_window/toolkit_japanese.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -103,6 +104,35 @@ private slots:
         QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(seen.modal);
         QCOMPARE(seen.format, Qt::PlainText);
+    }
+
+    // Every word of a box is Japanese, the toolkit's own buttons too, whatever
+    // the locale the tests run in.
+    void theToolkitsOwnButtonsAreJapanese() {
+        if (!LoadToolkitJapanese()) {
+            QSKIP("Qt's Japanese translation is missing: install qt6-translations-l10n");
+        }
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                return;
+            }
+            for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+                buttons << button->text();
+            }
+            box->button(QMessageBox::Ok)->click();
+        });
+        QtMessageBoxes boxes;
+        WhatGoesToStandardError([&] {
+            boxes.ShowMessage(MessageIcon::Critical, "Kestrova", "予期しないエラーが発生しました。",
+                              "the cause, in English");
+        });
+        QVERIFY2(!buttons.isEmpty(), "no box was shown");
+        for (const QString& text : buttons) {
+            QVERIFY2(!text.contains("Details"), qPrintable("an English button: " + text));
+        }
+        QVERIFY2(buttons.join(' ').contains("詳細"), qPrintable(buttons.join(", ")));
     }
 };
 
