@@ -38,6 +38,7 @@ if [ $on_this_machine = no ]; then
     # shellcheck source=scripts/minimal-debian.sh
     source "$here/minimal-debian.sh"
     trap close_debian_copy EXIT
+    trap "exit 130" INT TERM
     open_debian_copy "$release"
     checkout=$(realpath "$here/..")
     mkdir -p "$debian_copy/root/check/tests/e2e"

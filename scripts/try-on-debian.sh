@@ -39,6 +39,7 @@ mkdir -p "$debian_cache"
 log=$debian_cache/$release-$command.log
 : >"$log"
 trap close_debian_copy EXIT
+trap "exit 130" INT TERM
 open_debian_copy "$release" > >(tee -a "$log") 2>&1
 git clone --quiet --no-hardlinks "$checkout" "$debian_copy/root/kestrova"
 echo "== Debian $(cat "$debian_copy/etc/debian_version"), a clone of $(git -C "$checkout" rev-parse --short HEAD)" | tee -a "$log"
