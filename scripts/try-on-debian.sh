@@ -51,7 +51,9 @@ step() {
     shift
     started=$(date +%s)
     echo "== $name: $*" >>"$log"
-    in_debian_copy bash -c 'cd /root/kestrova && "$@"' step "$@" >>"$log" 2>&1 </dev/null || status=$?
+    # Waited for in the background, so that an interruption reaches the trap at once.
+    in_debian_copy bash -c 'cd /root/kestrova && "$@"' step "$@" >>"$log" 2>&1 </dev/null &
+    wait $! || status=$?
     echo "$name: $(($(date +%s) - started)) s" | tee -a "$log"
     if [ "$status" -ne 0 ]; then
         echo "stopped at $name (status $status); its last lines, the whole in $log:"
