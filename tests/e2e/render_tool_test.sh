@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # render_tool_test.sh RENDER
-# The render tool from the outside: its version, usage errors, refused files (what is not a
-# song, a FIFO, a directory, a device, a sparse gigabyte), the WAV files it writes for a
-# song, with repeats, a length and a volume, and a full disk.
+# The render tool from the outside: its version and usage, usage errors, refused files
+# (what is not a song, a FIFO, a directory, a device, a sparse gigabyte), the WAV files it
+# writes for a song, with repeats, a length and a volume, and a full disk.
 set -euo pipefail
 render=$1
 work=$(mktemp -d /tmp/kestrova-render.XXXXXX)
@@ -28,18 +28,34 @@ printf '<html>404</html>' >"$work/html.mid"
 expect_status 0 "$render" --version
 [ "$(cat "$work/out")" = "kestrova-render 1.00" ] || fail "--version printed '$(cat "$work/out")'"
 [ ! -s "$work/err" ] || fail "--version wrote to standard error"
-expect_status 0 "$render" --help
-grep -q "^usage: kestrova-render" "$work/out" || fail "--help printed no usage: '$(cat "$work/out")'"
-[ ! -s "$work/err" ] || fail "--help wrote to standard error"
+for help in --help -h; do
+    expect_status 0 "$render" "$help"
+    grep -q "^usage: kestrova-render" "$work/out" || fail "$help printed no usage: '$(cat "$work/out")'"
+    grep -q -- "-h, --help" "$work/out" || fail "the usage does not name -h and --help"
+    [ ! -s "$work/err" ] || fail "$help wrote to standard error"
+done
 
-expect_status 2 "$render"
-expect_status 2 "$render" "$work/note.mid"
-expect_status 2 "$render" "$work/note.mid" "$work/a.wav" --volume 2001
-expect_status 2 "$render" "$work/note.mid" "$work/a.wav" --volume loud
-expect_status 2 "$render" "$work/note.mid" "$work/a.wav" --repeats -2
-expect_status 2 "$render" "$work/note.mid" "$work/a.wav" --seconds
-expect_status 2 "$render" "$work/note.mid" "$work/a.wav" --tempo 2
-expect_status 2 "$render" "$work/note.mid" "$work/a.wav" extra
+# Wrong arguments: status 2, the problem in one line on standard error, the usage after it.
+# An unknown option is named as one wherever it stands, also last, with no value after it.
+while IFS='|' read -r arguments problem; do
+    # shellcheck disable=SC2086 # the arguments are split into words on purpose
+    expect_status 2 "$render" $arguments
+    [ "$(head -n1 "$work/err")" = "kestrova-render: $problem" ] ||
+        fail "'$arguments' said '$(head -n1 "$work/err")', not '$problem'"
+    grep -q "^usage: kestrova-render" "$work/err" || fail "'$arguments' printed no usage"
+done <<EOF
+|a MIDI file and a WAV file are needed
+$work/note.mid|a MIDI file and a WAV file are needed
+$work/note.mid $work/a.wav --volume 2001|the volume must be a whole number from -2000 to 2000
+$work/note.mid $work/a.wav --volume loud|the volume must be a whole number from -2000 to 2000
+$work/note.mid $work/a.wav --repeats -2|the repeats must be -1 or a whole number from 0
+$work/note.mid $work/a.wav --seconds|--seconds needs a value
+$work/note.mid $work/a.wav --tempo 2|unknown option --tempo
+$work/note.mid $work/a.wav --bogus|unknown option --bogus
+--bogus $work/note.mid $work/a.wav|unknown option --bogus
+$work/note.mid --bogus $work/a.wav|unknown option --bogus
+$work/note.mid $work/a.wav extra|too many arguments
+EOF
 
 expect_status 1 "$render" "$work/html.mid" "$work/html.wav"
 grep -q "no MThd header" "$work/err" || fail "a refused file's reason is not on standard error"

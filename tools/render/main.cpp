@@ -45,12 +45,14 @@ int Usage(const std::string& problem, std::ostream& printedTo = std::cerr) {
     if (!problem.empty())
         printedTo << "kestrova-render: " << problem << "\n";
     printedTo << "usage: kestrova-render FILE OUT.wav [--volume V] [--seconds S] [--repeats N]\n"
-              << "       kestrova-render --version\n"
+              << "       kestrova-render --help | --version\n"
               << "  V: master volume in hundredths of a decibel, -2000 to 2000 (default 0)\n"
               << "  S: seconds to render (default: the song and its release tail)\n"
               << "  N: times to play the song's loop again after the first pass, -1 for ever\n"
               << "     (default 0); the loop is the whole song unless the song marks one\n"
-              << "     (controller 111, or loopStart and loopEnd markers)\n";
+              << "     (controller 111, or loopStart and loopEnd markers)\n"
+              << "  -h, --help  print this text\n"
+              << "  --version   print the version\n";
     return 2;
 }
 
@@ -72,6 +74,11 @@ std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& prob
         } else if (argument == "--help" || argument == "-h") {
             arguments.help = true;
         } else if (argument.starts_with("--")) {
+            // Named as unknown wherever it stands, also last, where it has no value.
+            if (argument != "--volume" && argument != "--seconds" && argument != "--repeats") {
+                problem = "unknown option " + std::string(argument);
+                return std::nullopt;
+            }
             if (i + 1 >= argc) {
                 problem = std::string(argument) + " needs a value";
                 return std::nullopt;
@@ -99,9 +106,6 @@ std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& prob
                     return std::nullopt;
                 }
                 arguments.repeats = *repeats;
-            } else {
-                problem = "unknown option " + std::string(argument);
-                return std::nullopt;
             }
         } else if (positional == 0) {
             arguments.file = argument;
