@@ -62,6 +62,8 @@ public:
     // song plays and holds them.
     void OpenFile(const QByteArray& filePath);
     void OpenFolder(const QByteArray& folder);
+    // A folder is opened as a folder, anything else as a file.
+    void OpenPath(const QByteArray& path);
 
 signals:
     // Whenever what the above read may have changed, whoever changed it: a

@@ -92,6 +92,16 @@ void Form1::OpenWaitingFile() {
     Guarded(&Form1::Command1_Click);
 }
 
+void Form1::OpenPath(const QByteArray& path) {
+    // A path that does not answer at once is taken for a file: PLAY then says why it cannot
+    // play it, after its own wait.
+    if (KindOfPath(path.toStdString(), DropPatience) == PathKind::Folder) {
+        OpenFolder(path);
+    } else {
+        OpenFile(path);
+    }
+}
+
 void Form1::OpenFolder(const QByteArray& folder) {
     if (unloaded_ || IsPlaying()) {
         return;

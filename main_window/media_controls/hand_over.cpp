@@ -23,20 +23,27 @@ QDBusMessage CallOnRunningWindow(const char* interface, const QString& method) {
 
 } // namespace
 
-bool HandOverToRunningWindow(const QByteArray& filePath) {
+bool HandOverToRunningWindow(const QByteArray& path) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         return false;
     }
     QDBusMessage open = CallOnRunningWindow(MprisPlayerInterface, QStringLiteral("OpenUri"));
-    open << FileUrlOfPath(filePath);
+    open << FileUrlOfPath(path);
     if (bus.call(open, QDBus::Block, AnswerWithinMilliseconds).type() !=
         QDBusMessage::ReplyMessage) {
         return false;
     }
     // Whoever opened a file wants to see the window that plays it. Asked of the window only
     // here: a remote control's OpenUri leaves it where it is.
-    bus.call(CallOnRunningWindow(MprisRootInterface, QStringLiteral("Raise")), QDBus::Block,
-             AnswerWithinMilliseconds);
+    RaiseRunningWindow();
     return true;
+}
+
+bool RaiseRunningWindow() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() &&
+           bus.call(CallOnRunningWindow(MprisRootInterface, QStringLiteral("Raise")), QDBus::Block,
+                    AnswerWithinMilliseconds)
+                   .type() == QDBusMessage::ReplyMessage;
 }

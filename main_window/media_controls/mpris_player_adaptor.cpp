@@ -78,6 +78,6 @@ void MprisPlayerAdaptor::OpenUri(const QString& Uri) {
     }
     Form1* form = &form_;
     QMetaObject::invokeMethod(
-        form, [form, file = QByteArray::fromStdString(*path)] { form->OpenFile(file); },
+        form, [form, opened = QByteArray::fromStdString(*path)] { form->OpenPath(opened); },
         Qt::QueuedConnection);
 }

@@ -1,5 +1,6 @@
 #include "path_kind.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -23,13 +24,16 @@ PathKind KindOfPath(const std::string& path, std::chrono::milliseconds patience,
         std::mutex lock;
         std::condition_variable told;
         std::optional<PathKind> kind;
+        int error = 0;
     };
     auto answer = std::make_shared<Answer>();
     try {
         std::thread([answer, path, ask = std::move(ask)] {
             const PathKind kind = ask(path);
+            const int error = errno;
             const std::lock_guard lock(answer->lock);
             answer->kind = kind;
+            answer->error = error;
             answer->told.notify_all();
         }).detach();
     } catch (const std::system_error&) {
@@ -40,5 +44,6 @@ PathKind KindOfPath(const std::string& path, std::chrono::milliseconds patience,
     if (!answer->told.wait_for(lock, patience, [&] { return answer->kind.has_value(); })) {
         return PathKind::NoAnswer;
     }
+    errno = answer->error;
     return *answer->kind;
 }

@@ -9,7 +9,7 @@ enum class PathKind { Missing, File, Folder, NoAnswer };
 // What is at path, as stat() tells it; errno says why for Missing.
 PathKind StatPathKind(const std::string& path);
 
-// The same, asked on a thread of its own: a mount that stops answering gives
+// The same, asked on a thread of its own (errno too): a mount that stops answering gives
 // NoAnswer once `patience` has passed, and the thread is left to end when the
 // mount lets it. Any local path answers long before. `ask` stands in for
 // StatPathKind in tests.

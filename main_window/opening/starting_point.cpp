@@ -22,23 +22,29 @@ std::filesystem::path Absolute(const std::string& path) {
 
 } // namespace
 
-StartingPoint StartingPointOf(const std::string& path) {
+std::string AbsolutePathOf(const std::string& path) {
+    return path.empty() ? std::string() : Absolute(path).string();
+}
+
+StartingPoint StartingPointOf(const std::string& path, std::chrono::milliseconds patience) {
     if (path.empty()) {
         return {};
     }
     const std::filesystem::path absolute = Absolute(path);
-    switch (StatPathKind(absolute)) {
+    switch (KindOfPath(absolute, patience)) {
     case PathKind::Folder:
         return {absolute.string(), {}, {}};
     case PathKind::File:
         return {absolute.parent_path().string(), absolute.string(), {}};
-    case PathKind::Missing:
     case PathKind::NoAnswer:
+        // Its folder would not answer either: the lists start where the program was started.
+        return {{}, absolute.string(), "kestrova: " + path + ": its file system does not answer"};
+    case PathKind::Missing:
         break;
     }
     const std::string why = std::strerror(errno);
     const std::filesystem::path folder = absolute.parent_path();
-    return {StatPathKind(folder) == PathKind::Folder ? folder.string() : std::string(),
+    return {KindOfPath(folder, patience) == PathKind::Folder ? folder.string() : std::string(),
             absolute.string(), "kestrova: " + path + ": " + why};
 }
 

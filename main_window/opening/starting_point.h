@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 // Where the window starts for the command line's PATH, and what it plays once it is up. A
@@ -15,8 +16,15 @@ struct StartingPoint {
     std::string warning;
 };
 
-// Looks the path up on the file system; an empty path is a start as without one.
-StartingPoint StartingPointOf(const std::string& path);
+// The path made absolute from the current directory, without asking the file system
+// anything about it: what a start hands to a running window.
+std::string AbsolutePathOf(const std::string& path);
+
+// Looks the path up on the file system, patiently: a path on a mount that does not answer
+// within `patience` is started as one that is not there, from the current directory. An
+// empty path is a start as without one.
+StartingPoint StartingPointOf(const std::string& path,
+                              std::chrono::milliseconds patience = std::chrono::seconds(2));
 
 // Makes the starting point's folder the process's current directory, so that the lists open
 // there and the music system's loader searches there. False, with errno, when it cannot.

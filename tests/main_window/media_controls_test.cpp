@@ -1,3 +1,4 @@
+#include "main_window/lists/dir_list_box.h"
 #include "main_window/media_controls/mpris_host.h"
 #include "main_window/media_controls/mpris_metadata.h"
 #include "main_window/media_controls/mpris_player_adaptor.h"
@@ -343,6 +344,27 @@ private slots:
         box.close();
         QTRY_COMPARE(Player().PlaybackStatus(), QString("Playing"));
         QCOMPARE(window->form->CurrentFilePath(), folder.filePath("song.mid").toUtf8());
+    }
+
+    // A folder moves the lists there, as a drop of it does, and plays nothing; not while a
+    // song plays, when the lists are locked.
+    void openUriOfAFolderMovesTheLists() {
+        QTemporaryDir other;
+        Player().OpenUri(FileUrlOfPath(other.path().toUtf8()));
+        Answered();
+        QCOMPARE(window->Control<DirListBox>("Dir1")->Path(), other.path().toUtf8());
+        QVERIFY(window->TakeCalls().filter("PlaySegment").isEmpty());
+        QCOMPARE(Player().PlaybackStatus(), QString("Stopped"));
+
+        window->form->OpenFolder(folder.path().toUtf8());
+        window->Select("song.mid");
+        window->Click("Command1");
+        window->TakeCalls();
+        Player().OpenUri(FileUrlOfPath(other.path().toUtf8()));
+        Answered();
+        QCOMPARE(window->Control<DirListBox>("Dir1")->Path(), folder.path().toUtf8());
+        QCOMPARE(Player().PlaybackStatus(), QString("Playing"));
+        QVERIFY(window->TakeCalls().isEmpty());
     }
 
     void openUriOfWhatIsNoLocalFileDoesNothing() {

@@ -92,7 +92,46 @@ at_least "$loud" -40 || fail "the other song plays at only $loud dBFS"
 
 close_and_wait_for_exit
 [ "$program_status" -eq 0 ] || fail "exit status $program_status after closing, expected 0"
+
+# A file manager opening three songs at once: three starts within a moment, none of which
+# finds a window yet. One window comes up and plays; the other two end with status 0.
+export XDG_RUNTIME_DIR="$x_work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+pids=()
+for song in one two three; do
+    cp "$examples/twinkle.mid" "$x_work/$song.mid"
+    (cd / && exec "$kestrova" "$x_work/$song.mid") >"$x_work/$song.log" 2>&1 &
+    pids+=($!)
+done
+main=$(wait_for_window Kestrova 30) || fail "no window appeared for three songs opened at once"
+ended=0 running=()
+for _ in $(seq 100); do
+    ended=0 running=()
+    for pid in "${pids[@]}"; do
+        if kill -0 "$pid" 2>/dev/null; then running+=("$pid"); else ended=$((ended + 1)); fi
+    done
+    [ "$ended" -lt 2 ] || break
+    sleep 0.1
+done
+sleep 1
+at_once=$(windows)
+[ "$at_once" = 1 ] || fail "$at_once windows titled Kestrova for three songs opened at once"
+[ "${#running[@]}" = 1 ] || fail "${#running[@]} of the three starts still run, expected the window's alone"
+for pid in "${pids[@]}"; do
+    [ "$pid" = "${running[0]}" ] && continue
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" = 0 ] || fail "a start of the three exited $status"
+done
+wait_for_bus_name
+status=$(get $player PlaybackStatus)
+[ "$status" = "(<'Playing'>,)" ] || fail "PlaybackStatus is $status for three songs opened at once"
+program_pid=${running[0]}
+close_and_wait_for_exit
+[ "$program_status" -eq 0 ] || fail "the window of three songs exited $program_status, expected 0"
+
 echo "PASS: --help, --version 0 and mistakes 2 without a display; the song sounded ${onset} ms" \
     "after its PLAY without a click; a second start handed the other over in ${second_ms} ms" \
     "and exited 0; one window, which stopped ($((second_at - stop_at)) ms before PLAY) and played" \
-    "it ${again} ms after its PLAY at $loud dBFS; exit 0 (recording's time line slipped ${recording_slip} ms)"
+    "it ${again} ms after its PLAY at $loud dBFS; exit 0; three songs opened at once gave one" \
+    "window, playing (recording's time line slipped ${recording_slip} ms)"
