@@ -64,7 +64,7 @@ step() {
 
 installed() {
     echo "installed by the set-up: $(grep -c '^Setting up ' "$log") packages;" \
-        "removed: $(grep -cE '^(Remv|Removing) ' "$log")"
+        "removed: $(grep -cE "^(Remv |Removing [^' ]+ \()" "$log")"
 }
 case $command in
 run)

@@ -23,7 +23,7 @@ private:
 
     void ShowAndActivate() {
         window->form->show();
-        QApplication::setActiveWindow(window->form.get());
+        window->form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window->form.get()));
     }
 
