@@ -32,14 +32,14 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QAccessible::Role>("role");
-        QTest::newRow("File1") << "File1" << u"ファイル"_qs << QAccessible::List;
-        QTest::newRow("Dir1") << "Dir1" << u"フォルダー"_qs << QAccessible::List;
-        QTest::newRow("PLAY") << "Command1" << u"PLAY"_qs << QAccessible::Button;
-        QTest::newRow("STOP") << "Command2" << u"STOP"_qs << QAccessible::Button;
+        QTest::newRow("File1") << "File1" << u"ファイル"_s << QAccessible::List;
+        QTest::newRow("Dir1") << "Dir1" << u"フォルダー"_s << QAccessible::List;
+        QTest::newRow("PLAY") << "Command1" << u"PLAY"_s << QAccessible::Button;
+        QTest::newRow("STOP") << "Command2" << u"STOP"_s << QAccessible::Button;
         QTest::newRow("volume bar, named by its label")
-            << "HScroll1" << u"Volume:"_qs << QAccessible::ScrollBar;
-        QTest::newRow("volume label") << "Label2" << u"Volume:"_qs << QAccessible::StaticText;
-        QTest::newRow("volume figure") << "Label3" << u"0"_qs << QAccessible::StaticText;
+            << "HScroll1" << u"Volume:"_s << QAccessible::ScrollBar;
+        QTest::newRow("volume label") << "Label2" << u"Volume:"_s << QAccessible::StaticText;
+        QTest::newRow("volume figure") << "Label3" << u"0"_s << QAccessible::StaticText;
     }
     void everyControlHasANameAndARole() {
         QFETCH(QString, control);
@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(drives->role(), QAccessible::ComboBox);
         QCOMPARE(drives->text(QAccessible::Name),
                  window->Control<DriveListBox>("Drive1")->currentText());
-        QCOMPARE(drives->text(QAccessible::Description), u"ドライブ"_qs);
+        QCOMPARE(drives->text(QAccessible::Description), u"ドライブ"_s);
     }
 
     void theTitleIsNamedByTheSongChosen() {
@@ -100,3 +100,5 @@ private slots:
 
 QTEST_MAIN(Form1Accessibility)
 #include "form1_accessibility_test.moc"
+
+using namespace Qt::StringLiterals;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct NameCase {
@@ -38,18 +40,18 @@ TEST_P(FileNameDisplayTest, ShowsNoLoneSurrogates) {
 INSTANTIATE_TEST_SUITE_P(
     Names, FileNameDisplayTest,
     testing::Values(
-        NameCase{"Ascii", "song.mid", u"song.mid"_qs, true},
-        NameCase{"JapaneseWithSpaces", "\xe6\x9b\xb2 \xe3\x81\xae.mid", u"曲 の.mid"_qs, true},
-        NameCase{"OutsideTheBasicPlane", "\xf0\x9f\x8e\xb5.mid", u"\U0001F3B5.mid"_qs, true},
-        NameCase{"Latin1Byte", "caf\xe9.mid", u"caf\uFFFD.mid"_qs, false},
-        NameCase{"ShiftJis", "\x8b\xc8.mid", u"\uFFFD\uFFFD.mid"_qs, false},
-        NameCase{"LoneContinuation", "a\x80", u"a\uFFFD"_qs, false},
-        NameCase{"CutShort", "a\xe3\x81", u"a\uFFFD\uFFFD"_qs, false},
-        NameCase{"Overlong", "\xc0\xaf", u"\uFFFD\uFFFD"_qs, false},
-        NameCase{"EncodedSurrogate", "\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"_qs, false},
-        NameCase{"PastUnicode", "\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"_qs, false},
-        NameCase{"AllHighBytes", "\xff\xfe\xfd", u"\uFFFD\uFFFD\uFFFD"_qs, false},
-        NameCase{"TextAroundABadByte", "\xe6\x9b\xb2\xff\xe6\x9b\xb2", u"曲\uFFFD曲"_qs, false}),
+        NameCase{"Ascii", "song.mid", u"song.mid"_s, true},
+        NameCase{"JapaneseWithSpaces", "\xe6\x9b\xb2 \xe3\x81\xae.mid", u"曲 の.mid"_s, true},
+        NameCase{"OutsideTheBasicPlane", "\xf0\x9f\x8e\xb5.mid", u"\U0001F3B5.mid"_s, true},
+        NameCase{"Latin1Byte", "caf\xe9.mid", u"caf\uFFFD.mid"_s, false},
+        NameCase{"ShiftJis", "\x8b\xc8.mid", u"\uFFFD\uFFFD.mid"_s, false},
+        NameCase{"LoneContinuation", "a\x80", u"a\uFFFD"_s, false},
+        NameCase{"CutShort", "a\xe3\x81", u"a\uFFFD\uFFFD"_s, false},
+        NameCase{"Overlong", "\xc0\xaf", u"\uFFFD\uFFFD"_s, false},
+        NameCase{"EncodedSurrogate", "\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"_s, false},
+        NameCase{"PastUnicode", "\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"_s, false},
+        NameCase{"AllHighBytes", "\xff\xfe\xfd", u"\uFFFD\uFFFD\uFFFD"_s, false},
+        NameCase{"TextAroundABadByte", "\xe6\x9b\xb2\xff\xe6\x9b\xb2", u"曲\uFFFD曲"_s, false}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 TEST(FileNamesTest, TheCurrentFolderIsTheProcesssOwn) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct OrderCase {
@@ -26,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OrderCase{"NumbersByValue", "track2.mid", "track10.mid"},
                     OrderCase{"NumbersByValueWithSpace", "Song 9.mid", "song 10.mid"},
                     OrderCase{"LeadingZerosDoNotCount", "track007.mid", "track10.mid"},
-                    OrderCase{"FullWidthDigits", u"曲２.mid"_qs, u"曲１０.mid"_qs},
+                    OrderCase{"FullWidthDigits", u"曲２.mid"_s, u"曲１０.mid"_s},
                     OrderCase{"ShorterFirst", "ab", "abc"},
                     OrderCase{"DigitsBeforeLetters", "1.mid", "a.mid"},
                     OrderCase{"DotFileFirst", ".hidden.mid", "a.mid"},
