@@ -75,6 +75,11 @@ Sequencer::PlayId Sequencer::Play(std::shared_ptr<const Song> song, std::int64_t
     auto playing = std::make_unique<Playing>();
     playing->song = std::move(song);
     playing->startFrame = playing->song->FrameAtTick(std::max<std::int64_t>(startTick, 0));
+    // Started at or past its end, a song without a loop has nothing left of its first pass,
+    // and the next begins at once: catching up pass by pass from the song's start would
+    // spin the audio thread for as many passes as the start lies past the end.
+    if (!playing->song->loop.marked)
+        playing->startFrame = std::min(playing->startFrame, playing->song->lengthFrames);
     playing->repeatsLeft = repeats;
     playing->startedPastLoop =
         playing->song->loop.marked && startTick >= playing->song->loop.endTick;

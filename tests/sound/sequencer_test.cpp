@@ -168,6 +168,13 @@ TEST_F(SequencerTest, StopOfAnEarlierPlayingLeavesTheCurrentOne) {
     EXPECT_FALSE(sequencer.IsPlaying(second));
 }
 
+TEST_F(SequencerTest, AStartPastTheEndOfASongWithoutALoopBeginsTheNextPassAtOnce) {
+    auto id = sequencer.Play(Read(ThreeNotes), 3'145'472, -1);
+    Render(44100);
+    EXPECT_TRUE(sequencer.IsPlaying(id));
+    EXPECT_THAT(port.FramesOf(0x90, 60), ElementsAre(0));
+}
+
 TEST_F(SequencerTest, StartsAtTheStartPointWithTheSettingsBeforeIt) {
     auto song =
         Read(Song({At(0, Program(0, 40)), At(0, NoteOn(0, 60, 100)), At(96, Controller(0, 7, 90)),

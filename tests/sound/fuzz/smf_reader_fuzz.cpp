@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the MIDI file reader and plays whatever it accepts
-// for a moment, repeating, through the part set-up, so that none of them can be
-// made to crash or spin.
+// for a moment through the part set-up, so that none of them can be made to
+// crash or spin. The input's last bytes choose how it is played: where it
+// starts, how often it repeats, the sequencer's limit of notes a block and how
+// long it renders; the bytes before them are the file.
 
 #include "sound/smf/part_setup.h"
 #include "sound/smf/sequencer.h"
@@ -8,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -38,17 +42,27 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    const auto startTick = input.ConsumeIntegral<std::uint32_t>();
+    // For ever, a few passes, or as many as the render tool takes.
+    const std::int32_t repeats = input.PickValueInArray<std::int32_t>({-1, 0, 1, 3, 2147483647});
+    const int noteLimit = input.ConsumeIntegralInRange(0, 300);
+    const int blocks = input.ConsumeIntegralInRange(1, 64);
+    const std::vector<std::uint8_t> file = input.ConsumeRemainingBytes<std::uint8_t>();
     std::shared_ptr<const Smf::Song> song;
     try {
-        song = std::make_shared<const Smf::Song>(Smf::ReadSong({data, size}));
+        song = std::make_shared<const Smf::Song>(Smf::ReadSong(file));
     } catch (const Smf::ReadError&) {
         return 0;
     }
+    Smf::JumpFrame(*song, repeats);
+    Smf::PlayedFrames(*song, repeats);
     NullPort port;
     Smf::Sequencer sequencer(port);
-    sequencer.Play(song, size > 0 ? data[0] * 7 : 0, -1);
+    sequencer.LimitNoteOnsPerBlock(noteLimit);
+    sequencer.Play(song, startTick, repeats);
     float left[1024], right[1024];
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < blocks; ++i)
         sequencer.Render(left, right, 1024);
     return 0;
 }
