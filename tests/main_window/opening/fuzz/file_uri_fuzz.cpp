@@ -13,8 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view uri(reinterpret_cast<const char*>(data), size);
     const auto path = LocalPathOfFileUri(uri);
-    if (path && (path->empty() || path->front() != '/' ||
-                 path->find('\0') != std::string::npos || path->size() >= PATH_MAX)) {
+    if (path && (path->empty() || path->front() != '/' || path->find('\0') != std::string::npos ||
+                 path->size() >= PATH_MAX)) {
         std::abort();
     }
     if (path && !LooksLikeUri(uri)) {
