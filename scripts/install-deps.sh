@@ -105,7 +105,7 @@ done
 
 echo "Kestrova needs these packages from Debian's archive, which this machine lacks:"
 for entry in "${missing[@]}"; do
-  printf '  %-20s %s\n' "${entry%%|*}" "${entry#*|}"
+  printf '  %-22s %s\n' "${entry%%|*}" "${entry#*|}"
 done
 names=()
 for entry in "${missing[@]}"; do names+=("${entry%%|*}"); done
@@ -166,10 +166,10 @@ for name in "${names[@]}"; do
       case $alternative in "<"*) continue ;; esac
       [ -z "$(removals_for "$name" "$alternative")" ] || continue
       if why=$(preferred_why "$alternative"); then
-        echo "  $(printf '%-20s' "$alternative") $why (for $name)"
+        echo "  $(printf '%-22s' "$alternative") $why (for $name)"
         names+=("$alternative")
       elif [ "$alternative" != "${group[0]}" ]; then
-        echo "  $(printf '%-20s' "$alternative") for $name, whose first choice, ${group[0]}, would remove a package"
+        echo "  $(printf '%-22s' "$alternative") for $name, whose first choice, ${group[0]}, would remove a package"
         names+=("$alternative")
       fi
       break
