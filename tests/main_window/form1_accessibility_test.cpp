@@ -6,6 +6,8 @@
 #include <QKeySequence>
 #include <QScrollBar>
 
+using namespace Qt::StringLiterals;
+
 // What a screen reader learns of each control: its name, its role, the volume in decibels and
 // the key that the volume label shows.
 class Form1Accessibility : public QObject {
@@ -100,5 +102,3 @@ private slots:
 
 QTEST_MAIN(Form1Accessibility)
 #include "form1_accessibility_test.moc"
-
-using namespace Qt::StringLiterals;
