@@ -38,6 +38,7 @@ test_packages=(
   "libbenchmark-dev|micro-benchmarks built beside the tests"
   "clang|the sanitizer and fuzzing builds"
   "libclang-rt-dev|the sanitizer and fuzzing builds"
+  "llvm|function names in the sanitizers' reports (llvm-symbolizer)"
   "xvfb|a private X server for the window's end-to-end tests"
   "xdotool|clicks and key presses in those tests"
   "x11-utils|reading window sizes in those tests"
