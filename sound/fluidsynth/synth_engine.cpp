@@ -88,8 +88,15 @@ void SynthEngine::Send(const Smf::Event& event, std::span<const std::uint8_t> sy
         fluid_synth_key_pressure(synth, channel, event.data1, event.data2);
         break;
     case 0xB0:
-        if (event.data1 == 0 && parts_.OnBankSelect(channel, event.data2))
-            ApplyPartType(channel);
+        if (event.data1 == 0) {
+            if (parts_.OnBankSelect(channel, event.data2))
+                ApplyPartType(channel);
+            // A drum part's kit is its program, from the SoundFont's drum bank:
+            // FluidSynth 2.4 would take the bank number for a drum bank of its
+            // own, which a General MIDI SoundFont lacks.
+            if (parts_.IsDrum(channel))
+                break;
+        }
         fluid_synth_cc(synth, channel, event.data1, event.data2);
         break;
     case 0xC0:
