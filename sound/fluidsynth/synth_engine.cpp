@@ -3,6 +3,8 @@
 #include "fluid_log.h"
 #include "sound/music_service.h"
 
+#include <algorithm>
+
 namespace FluidSynthService {
 
 SynthEngine::SynthEngine(std::shared_ptr<const SoundFontFile> soundFont, float gain,
@@ -176,6 +178,7 @@ void SynthEngine::Silence() {
     fluid_synth_all_sounds_off(synth_.get(), -1);
     ClearEffectsAndVoices(synth_.get());
     limiter_.Clear();
+    tailOnly_ = true;
 }
 
 void SynthEngine::ReleaseAll() {
@@ -194,6 +197,17 @@ void SynthEngine::RenderBlock(float* left, float* right) {
         appliedGain_ = gain;
     }
     fluid_synth_write_float(synth_.get(), Smf::BlockFrames, left, 0, 1, right, 0, 1);
+    // FluidSynth 2.4 no longer clears its reverb when the sample rate is set
+    // again, and the silenced song would ring on for some 20 ms: nothing is let
+    // out until a voice of the next song sounds.
+    if (tailOnly_) {
+        if (fluid_synth_get_active_voice_count(synth_.get()) == 0) {
+            std::fill_n(left, Smf::BlockFrames, 0.0f);
+            std::fill_n(right, Smf::BlockFrames, 0.0f);
+        } else {
+            tailOnly_ = false;
+        }
+    }
     limiter_.Process(left, right);
 }
 

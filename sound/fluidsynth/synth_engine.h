@@ -56,6 +56,9 @@ private:
     Limiter limiter_;      // audio thread
     std::atomic<float> gain_;
     float appliedGain_; // audio thread
+    // Since the last silence no voice has sounded: what the output still holds
+    // is the effects' tail of what was silenced. Audio thread.
+    bool tailOnly_ = false;
 };
 
 } // namespace FluidSynthService
