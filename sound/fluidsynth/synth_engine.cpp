@@ -29,15 +29,16 @@ SynthEngine::SynthEngine(std::shared_ptr<const SoundFontFile> soundFont, float g
     fluid_settings_setnum(settings, "synth.gain", gain);
     // The room every song has sounded in since the first release. FluidSynth
     // 2.4 changed its own defaults for these, so they are named, and a song
-    // sounds the same whichever version the system has.
-    fluid_settings_setnum(settings, "synth.reverb.room-size", 0.2);
-    fluid_settings_setnum(settings, "synth.reverb.damp", 0.0);
-    fluid_settings_setnum(settings, "synth.reverb.width", 0.5);
-    fluid_settings_setnum(settings, "synth.reverb.level", 0.9);
+    // sounds the same whichever version the system has: as the float constants
+    // FluidSynth 2.3 took them from, to the last bit.
+    fluid_settings_setnum(settings, "synth.reverb.room-size", 0.2f);
+    fluid_settings_setnum(settings, "synth.reverb.damp", 0.0f);
+    fluid_settings_setnum(settings, "synth.reverb.width", 0.5f);
+    fluid_settings_setnum(settings, "synth.reverb.level", 0.9f);
     fluid_settings_setint(settings, "synth.chorus.nr", 3);
-    fluid_settings_setnum(settings, "synth.chorus.level", 2.0);
-    fluid_settings_setnum(settings, "synth.chorus.speed", 0.3);
-    fluid_settings_setnum(settings, "synth.chorus.depth", 8.0);
+    fluid_settings_setnum(settings, "synth.chorus.level", 2.0f);
+    fluid_settings_setnum(settings, "synth.chorus.speed", 0.3f);
+    fluid_settings_setnum(settings, "synth.chorus.depth", 8.0f);
     synth_.reset(new_fluid_synth(settings));
     if (!synth_)
         throw MusicService::Error("cannot create the synthesizer: " + TakeFluidError());
