@@ -56,9 +56,9 @@ if [ $on_this_machine = no ]; then
     }
     echo "kestrova --version: $said"
     in_debian_copy env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q kestrova >/dev/null
-    echo "== Adding the check's tools: a private X server, xdotool, xwininfo, python3 and gio"
+    echo "== Adding the check's tools: a private X server, xdotool, xwininfo, python3, gio and the desktop's MIME cache"
     in_debian_copy env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-remove \
-        --no-install-recommends xvfb xdotool x11-utils python3 libglib2.0-bin >/dev/null
+        --no-install-recommends xvfb xdotool x11-utils python3 libglib2.0-bin desktop-file-utils >/dev/null
     in_debian_copy /root/check/scripts/check-package.sh --here "$inside"
     exit
 fi
