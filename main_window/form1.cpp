@@ -53,7 +53,7 @@ Form1::Form1(Dx7DSndSupport& sound, MessageBoxes& messages, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      sound_(sound), messages_(messages) {
+      sound_(sound), boxes_(messages, closing_), messages_(boxes_) {
     setObjectName("Form1");
     setWindowTitle("Kestrova");
     setWindowIcon(KestrovaIcon());
@@ -159,6 +159,11 @@ void Form1::Guarded(void (Form1::*handler)()) {
     if (unloaded_) {
         return;
     }
+    // Never inside another handler's wait: it goes on once that one has ended.
+    if (waiting_.IsWaiting()) {
+        idleQueue_.emplace_back([this, handler] { Guarded(handler); });
+        return;
+    }
     bool setUpFailed = false;
     RunGuarded(
         [&] {
@@ -172,6 +177,31 @@ void Form1::Guarded(void (Form1::*handler)()) {
     if (setUpFailed) {
         RestoreDefaultPointer();
         Guarded(&Form1::DirectMusic_SetUpEnded);
+    }
+    RunQueuedLater();
+}
+
+void Form1::WhenIdle(std::function<void()> request) {
+    if (waiting_.IsWaiting()) {
+        idleQueue_.push_back(std::move(request));
+        return;
+    }
+    request();
+    RunQueuedLater();
+}
+
+// Posted rather than run here: the handler that waited may still be on the stack.
+void Form1::RunQueuedLater() {
+    if (!idleQueue_.empty() && !waiting_.IsWaiting()) {
+        QTimer::singleShot(0, this, &Form1::RunQueued);
+    }
+}
+
+void Form1::RunQueued() {
+    while (!idleQueue_.empty() && !waiting_.IsWaiting()) {
+        const std::function<void()> request = std::move(idleQueue_.front());
+        idleQueue_.pop_front();
+        request();
     }
 }
 
@@ -211,12 +241,21 @@ void Form1::Unload(int exitStatus) {
 
 void Form1::closeEvent(QCloseEvent* event) {
     event->accept();
+    if (waiting_.IsWaiting()) {
+        // The wait is given up, and the program ends as soon as its handler has.
+        closing_ = true;
+        waiting_.Abandon();
+        idleQueue_.clear();
+        idleQueue_.emplace_back([this] { Unload(0); });
+        return;
+    }
     Unload(0);
 }
 
 void Form1::showEvent(QShowEvent* event) {
     if (!shownBefore_) {
         shownBefore_ = true;
+        waitHere_.emplace(waiting_);
         if (const QScreen* here = screen()) {
             // move() places the frame, so centre the frame where it is known.
             QRect frame(QPoint(), frameGeometry().size());

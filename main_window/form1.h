@@ -1,12 +1,16 @@
 #pragma once
 
+#include "event_loop_waiting.h"
+#include "main_window/opening/path_kind.h"
 #include "sound/dx7_dsnd_support.h"
 #include "sound/message_boxes.h"
 #include "sound/song_handle.h"
 
 #include <QByteArray>
 #include <QWidget>
+#include <deque>
 #include <functional>
+#include <optional>
 
 class AccessKeyLabel;
 class DirListBox;
@@ -53,6 +57,11 @@ public:
     void SetVolumeValue(int value);
     void ClickPlay();
     void ClickStop();
+
+    // Runs `request` now, or, while a handler waits for the sound module or the
+    // file system (PLAY waiting for its song), once that handler has ended:
+    // what the desktop asks of the window waits its turn, as a person's clicks do.
+    void WhenIdle(std::function<void()> request);
 
     // What the desktop hands the window, a file to play or a folder to look in, over the bus,
     // by a drop or on the command line (form1_opening.cpp). A file is played as a person would
@@ -102,9 +111,41 @@ private:
     void ShowTitle(const QString& title);
     void OpenWaitingFile();
     void MoveListsTo(const QByteArray& folder);
-    bool Takes(const QMimeData& dragged) const;
+    bool Takes(const QMimeData& dragged);
+    void RunQueuedLater();
+    void RunQueued();
+
+    // No box once the window is closing: a PLAY given up for it has nothing to say.
+    class BoxesUnlessClosing : public MessageBoxes {
+    public:
+        BoxesUnlessClosing(MessageBoxes& boxes, const bool& closing)
+            : boxes_(boxes), closing_(closing) {}
+        using MessageBoxes::ShowMessage;
+        void ShowMessage(MessageIcon icon, const std::string& caption, const std::string& text,
+                         const std::string& details) override {
+            if (!closing_) {
+                boxes_.ShowMessage(icon, caption, text, details);
+            }
+        }
+
+    private:
+        MessageBoxes& boxes_;
+        const bool& closing_;
+    };
+
+    // How this thread waits for the sound module and the file system once the
+    // window shows: with the event loop running (see patience/waiting.h for the
+    // rule it keeps). Before, there is nothing to repaint and nobody on the bus
+    // to answer, and start-up keeps its order.
+    EventLoopWaiting waiting_;
+    std::optional<Patience::WaitHereWith> waitHere_;
+    // What came while a handler waited, run once it has ended, in order.
+    std::deque<std::function<void()>> idleQueue_;
+    bool closing_ = false; // closed while a handler waited
+    PathKinds pathKinds_;
 
     Dx7DSndSupport& sound_;
+    BoxesUnlessClosing boxes_;
     MessageBoxes& messages_;
     bool unloaded_ = false;
     bool shownBefore_ = false;

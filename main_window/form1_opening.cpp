@@ -30,7 +30,7 @@ constexpr std::chrono::milliseconds DropPatience{150};
 
 // One local file or folder that is there. Text, a remote URL and several files are refused:
 // of several, none is more the one to play than the others.
-Dropped WhatIsDropped(const QMimeData& data) {
+Dropped WhatIsDropped(const QMimeData& data, PathKinds& kinds) {
     if (!data.hasUrls() || data.urls().size() != 1) {
         return {};
     }
@@ -39,7 +39,7 @@ Dropped WhatIsDropped(const QMimeData& data) {
     if (!path) {
         return {};
     }
-    switch (KindOfPath(*path, DropPatience)) {
+    switch (kinds.Of(*path, DropPatience)) {
     case PathKind::File:
         return {Dropped::Kind::File, QByteArray::fromStdString(*path)};
     case PathKind::Folder:
@@ -95,7 +95,7 @@ void Form1::OpenWaitingFile() {
 void Form1::OpenPath(const QByteArray& path) {
     // A path that does not answer at once is taken for a file: PLAY then says why it cannot
     // play it, after its own wait.
-    if (KindOfPath(path.toStdString(), DropPatience) == PathKind::Folder) {
+    if (pathKinds_.Of(path.toStdString(), DropPatience) == PathKind::Folder) {
         OpenFolder(path);
     } else {
         OpenFile(path);
@@ -115,11 +115,11 @@ void Form1::MoveListsTo(const QByteArray& folder) {
     Dir1->SetPath(folder);
 }
 
-bool Form1::Takes(const QMimeData& dragged) const {
+bool Form1::Takes(const QMimeData& dragged) {
     if (unloaded_) {
         return false;
     }
-    switch (WhatIsDropped(dragged).kind) {
+    switch (WhatIsDropped(dragged, pathKinds_).kind) {
     case Dropped::Kind::File:
         return true;
     case Dropped::Kind::Folder:
@@ -152,11 +152,14 @@ void Form1::dropEvent(QDropEvent* event) {
         return;
     }
     // Opened once the drop is over: the file manager waits for its end, and PLAY may open a box.
-    const Dropped dropped = WhatIsDropped(*event->mimeData());
+    const Dropped dropped = WhatIsDropped(*event->mimeData(), pathKinds_);
     QMetaObject::invokeMethod(
         this,
         [this, dropped] {
-            dropped.kind == Dropped::Kind::File ? OpenFile(dropped.path) : OpenFolder(dropped.path);
+            WhenIdle([this, dropped] {
+                dropped.kind == Dropped::Kind::File ? OpenFile(dropped.path)
+                                                    : OpenFolder(dropped.path);
+            });
         },
         Qt::QueuedConnection);
 }

@@ -1,24 +1,22 @@
 #include "title_reader.h"
 
 #include "midi_info/read_midi_info.h"
+#include "patience/waiting.h"
 
-#include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 // What the reading threads and the event thread share; each thread holds a
 // reference, so a read that hangs outlives the window harmlessly.
 struct TitleReader::Shared {
     std::mutex Lock;
-    std::condition_variable Done;
     TitleReader* Receiver = nullptr; // under Lock; none once the reader is gone
     std::uint64_t Latest = 0;        // under Lock; the number of the newest read
 };
 
 struct TitleReader::Answer {
-    bool Ready = false; // under Shared::Lock
+    Patience::Flag Done;
     bool Late = false;  // under Shared::Lock; the event thread stopped waiting
+    bool Ready = false; // under Shared::Lock
     std::string Title;  // under Shared::Lock
 };
 
@@ -57,13 +55,13 @@ void TitleReader::Read(const std::string& path) {
         request = ++shared_->Latest;
     }
     auto answer = std::make_shared<Answer>();
-    try {
-        std::thread([shared = shared_, answer, request, read = read_, path] {
+    const bool started =
+        workers_.Start(path, [shared = shared_, answer, request, read = read_, path] {
             std::string title = RunRead(read, path);
             const std::lock_guard lock(shared->Lock);
             answer->Title = title;
             answer->Ready = true;
-            shared->Done.notify_all();
+            answer->Done.Raise();
             // Under the lock, so that the reader cannot go between the look and
             // the post; once posted, the answer goes with the reader if it goes
             // before the answer arrives.
@@ -75,25 +73,18 @@ void TitleReader::Read(const std::string& path) {
                     },
                     Qt::QueuedConnection);
             }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: read here rather than not at all.
-        answer->Title = RunRead(read_, path);
-        answer->Ready = true;
-    }
-
+        });
+    Patience::Await(answer->Done, started ? DefaultPatience : std::chrono::milliseconds(0));
     std::string title;
     {
-        std::unique_lock lock(shared_->Lock);
-        if (!shared_->Done.wait_for(lock, DefaultPatience, [&] { return answer->Ready; })) {
+        const std::lock_guard lock(shared_->Lock);
+        if (!answer->Ready) {
             answer->Late = true;
-            lock.unlock();
-            show_({}); // not the title of the file chosen before
-            return;
         }
         title = std::move(answer->Title);
     }
-    show_(FromUtf8(title));
+    // Until the title comes, nothing: not the title of the file chosen before.
+    show_(answer->Late ? QString() : FromUtf8(title));
 }
 
 void TitleReader::Deliver(std::uint64_t request, const std::string& title) {

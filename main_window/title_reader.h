@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patience/workers.h"
+
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -7,8 +9,9 @@
 #include <memory>
 #include <string>
 
-// Reads the title of the file last chosen on a thread of its own, so that a
-// file on a hung network mount never freezes the window. A read that answers
+// Reads the title of the file last chosen on a thread of its own (at most one
+// per file: Patience::Workers), so that a file on a hung network mount never
+// freezes the window. A read that answers
 // within a short patience (any local file does) is shown before Read returns,
 // so a click and the events after it keep their order; a slower one is shown
 // when it arrives, unless another file was chosen since: the title shown is
@@ -41,4 +44,5 @@ private:
     Show show_;
     ReadTitle read_;
     std::shared_ptr<Shared> shared_;
+    Patience::Workers workers_{2};
 };

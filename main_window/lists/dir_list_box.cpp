@@ -52,11 +52,13 @@ FolderLoader::Outcome DirListBox::Move(const QByteArray& directory) {
     if (path.isEmpty()) {
         return FolderLoader::Outcome::Failed;
     }
-    return loader_.Load([path] { return SortedListing(ReadSubfolderNames(path.toStdString())); },
-                        [this, path](FolderEntries subfolders) {
-                            ShowFolder(path, subfolders);
-                            emit Change();
-                        });
+    return loader_.Load(
+        path.toStdString(),
+        [path] { return SortedListing(ReadSubfolderNames(path.toStdString())); },
+        [this, path](FolderEntries subfolders) {
+            ShowFolder(path, subfolders);
+            emit Change();
+        });
 }
 
 bool DirListBox::SetDrive(const QByteArray& mountPoint) {

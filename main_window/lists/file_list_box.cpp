@@ -32,9 +32,9 @@ bool FileListBox::SetPath(const QByteArray& directory) {
     if (path.isEmpty()) {
         return false;
     }
-    const auto outcome =
-        loader_.Load([path] { return SortedListing(ReadMidiFileNames(path.toStdString())); },
-                     [this, path](FolderEntries entries) { ShowFiles(path, entries); });
+    const auto outcome = loader_.Load(
+        path.toStdString(), [path] { return SortedListing(ReadMidiFileNames(path.toStdString())); },
+        [this, path](FolderEntries entries) { ShowFiles(path, entries); });
     return outcome == FolderLoader::Outcome::Shown;
 }
 

@@ -1,12 +1,11 @@
 #include "folder_loader.h"
 
+#include "patience/waiting.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
-#include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 // What the reading thread and the event thread share; the thread owns a reference, so a
 // read that hangs on a dead network mount outlives its list harmlessly. The answer goes from
@@ -14,7 +13,7 @@
 // ThreadSanitizer's sight, carries nothing but the wake-up.
 struct FolderLoader::Job {
     std::mutex Lock;
-    std::condition_variable Done;
+    Patience::Flag Done;
     bool Finished = false;   // under Lock
     FolderListing Result;    // under Lock
     QObject* Wake = nullptr; // under Lock; set while a late answer is still wanted
@@ -56,36 +55,35 @@ FolderLoader::~FolderLoader() {
     Forget();
 }
 
-FolderLoader::Outcome FolderLoader::Load(Read read, Show show) {
+FolderLoader::Outcome FolderLoader::Load(const std::string& folder, Read read, Show show) {
     Cancel();
     auto job = std::make_shared<Job>();
-    try {
-        std::thread([job, read]() mutable {
-            FolderListing result = RunRead(read);
-            // Let go of what the read holds (a path it shares with the event thread) before
-            // the answer is handed over, so that its last release here is ordered by Lock
-            // before any on the event thread, not only by Qt's reference count.
-            read = nullptr;
-            const std::lock_guard lock(job->Lock);
-            job->Result = std::move(result);
-            job->Finished = true;
-            job->Done.notify_all();
-            // Under the lock, so that the loader cannot go between the look and the post; once
-            // posted, Qt owns the event and drops it if the waker goes before it arrives.
-            if (job->Wake) {
-                QCoreApplication::postEvent(job->Wake, new QEvent(AnswerArrived));
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: read here rather than not at all.
-        job->Result = RunRead(read);
+    const bool started = workers_.Start(folder, [job, read]() mutable {
+        FolderListing result = RunRead(read);
+        // Let go of what the read holds (a path it shares with the event thread) before
+        // the answer is handed over, so that its last release here is ordered by Lock
+        // before any on the event thread, not only by Qt's reference count.
+        read = nullptr;
+        const std::lock_guard lock(job->Lock);
+        job->Result = std::move(result);
         job->Finished = true;
+        job->Done.Raise();
+        // Under the lock, so that the loader cannot go between the look and the post; once
+        // posted, Qt owns the event and drops it if the waker goes before it arrives.
+        if (job->Wake) {
+            QCoreApplication::postEvent(job->Wake, new QEvent(AnswerArrived));
+        }
+    });
+    if (!started) {
+        // No thread to spare, or reads of this folder pile up behind one that hangs.
+        return Outcome::Failed;
     }
+    Patience::Await(job->Done, patience_);
 
     FolderListing result;
     {
-        std::unique_lock lock(job->Lock);
-        if (!job->Done.wait_for(lock, patience_, [&] { return job->Finished; })) {
+        const std::lock_guard lock(job->Lock);
+        if (!job->Finished) {
             job->Wake = waker_.get();
             job_ = std::move(job);
             show_ = std::move(show);

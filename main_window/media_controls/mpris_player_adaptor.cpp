@@ -44,7 +44,8 @@ bool MprisPlayerAdaptor::CanPlay() const {
 void MprisPlayerAdaptor::Later(void (Form1::*click)()) {
     Form1* form = &form_;
     QMetaObject::invokeMethod(
-        form, [form, click] { (form->*click)(); }, Qt::QueuedConnection);
+        form, [form, click] { form->WhenIdle([form, click] { (form->*click)(); }); },
+        Qt::QueuedConnection);
 }
 
 void MprisPlayerAdaptor::Play() {
@@ -64,7 +65,10 @@ void MprisPlayerAdaptor::Stop() {
 void MprisPlayerAdaptor::PlayPause() {
     Form1* form = &form_;
     QMetaObject::invokeMethod(
-        form, [form] { form->IsPlaying() ? form->ClickStop() : form->ClickPlay(); },
+        form,
+        [form] {
+            form->WhenIdle([form] { form->IsPlaying() ? form->ClickStop() : form->ClickPlay(); });
+        },
         Qt::QueuedConnection);
 }
 
@@ -78,6 +82,9 @@ void MprisPlayerAdaptor::OpenUri(const QString& Uri) {
     }
     Form1* form = &form_;
     QMetaObject::invokeMethod(
-        form, [form, opened = QByteArray::fromStdString(*path)] { form->OpenPath(opened); },
+        form,
+        [form, opened = QByteArray::fromStdString(*path)] {
+            form->WhenIdle([form, opened] { form->OpenPath(opened); });
+        },
         Qt::QueuedConnection);
 }

@@ -1,13 +1,10 @@
 #include "path_kind.h"
 
+#include "patience/waiting.h"
+
 #include <cerrno>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 
 PathKind StatPathKind(const std::string& path) {
     struct stat info {};
@@ -17,33 +14,30 @@ PathKind StatPathKind(const std::string& path) {
     return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
-PathKind KindOfPath(const std::string& path, std::chrono::milliseconds patience,
-                    std::function<PathKind(const std::string&)> ask) {
+PathKind PathKinds::Of(const std::string& path, std::chrono::milliseconds patience) {
     // Held by the asking thread too, which may outlive this call.
     struct Answer {
-        std::mutex lock;
-        std::condition_variable told;
-        std::optional<PathKind> kind;
+        Patience::Flag told;
+        PathKind kind = PathKind::NoAnswer;
         int error = 0;
     };
     auto answer = std::make_shared<Answer>();
-    try {
-        std::thread([answer, path, ask = std::move(ask)] {
-            const PathKind kind = ask(path);
-            const int error = errno;
-            const std::lock_guard lock(answer->lock);
-            answer->kind = kind;
-            answer->error = error;
-            answer->told.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: better unanswered than a window that may hang.
-        return PathKind::NoAnswer;
-    }
-    std::unique_lock lock(answer->lock);
-    if (!answer->told.wait_for(lock, patience, [&] { return answer->kind.has_value(); })) {
+    const bool asked = workers_.Start(path, [answer, path, ask = ask_] {
+        answer->kind = ask(path);
+        answer->error = errno;
+        answer->told.Raise();
+    });
+    // No thread to spare, or the path's own still stuck: better unanswered than a window that
+    // hangs.
+    if (!asked || !Patience::Await(answer->told, patience)) {
         return PathKind::NoAnswer;
     }
     errno = answer->error;
-    return *answer->kind;
+    return answer->kind;
+}
+
+PathKind KindOfPath(const std::string& path, std::chrono::milliseconds patience,
+                    PathKinds::Ask ask) {
+    PathKinds kinds(std::move(ask));
+    return kinds.Of(path, patience);
 }

@@ -3,6 +3,8 @@
 #include "soundfont_file.h"
 #include "synth_engine.h"
 
+#include <thread>
+
 namespace FluidSynthService {
 
 EngineMaker::EngineMaker(const std::string& soundFontPath, float gain, bool thinBursts,
@@ -13,10 +15,9 @@ EngineMaker::EngineMaker(const std::string& soundFontPath, float gain, bool thin
     MakeAnotherLocked(std::move(firstEnded));
 }
 
-EngineMaker::~EngineMaker() {
-    if (next_.valid())
-        next_.wait();
-}
+// Never waits for a synthesizer being made: its SoundFont may be on a file
+// system that stopped answering. The making thread ends on its own, or with the process.
+EngineMaker::~EngineMaker() = default;
 
 void EngineMaker::MakeAnother() {
     const std::lock_guard lock(lock_);
@@ -26,19 +27,22 @@ void EngineMaker::MakeAnother() {
 void EngineMaker::MakeAnotherLocked(Ended ended) {
     if (next_.valid())
         return;
-    next_ = std::async(std::launch::async, [soundFont = soundFont_, gain = gain_,
-                                            thinBursts = thinBursts_, ended = std::move(ended)] {
+    auto made = std::make_shared<std::promise<std::shared_ptr<SynthEngine>>>();
+    std::future<std::shared_ptr<SynthEngine>> next = made->get_future();
+    std::thread([made, soundFont = soundFont_, gain = gain_, thinBursts = thinBursts_,
+                 ended = std::move(ended)] {
         try {
             auto engine = std::make_shared<SynthEngine>(soundFont, gain, thinBursts);
             if (ended)
                 ended({});
-            return engine;
+            made->set_value(std::move(engine));
         } catch (const std::exception& error) {
             if (ended)
                 ended(error.what());
-            throw;
+            made->set_exception(std::current_exception());
         }
-    });
+    }).detach();
+    next_ = std::move(next);
 }
 
 std::shared_ptr<SynthEngine> EngineMaker::Take() {

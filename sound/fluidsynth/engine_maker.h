@@ -22,7 +22,7 @@ public:
     // `firstEnded` is called on the making thread once the first synthesizer is
     // made (with "") or has failed (with why).
     EngineMaker(const std::string& soundFontPath, float gain, bool thinBursts, Ended firstEnded);
-    ~EngineMaker(); // waits for a synthesizer being made
+    ~EngineMaker(); // never waits for a synthesizer being made
     EngineMaker(const EngineMaker&) = delete;
     EngineMaker& operator=(const EngineMaker&) = delete;
 

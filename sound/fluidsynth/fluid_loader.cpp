@@ -31,10 +31,7 @@ std::shared_ptr<FluidSegment> FluidLoader::ReadSegment(const std::string& fullPa
 }
 
 std::shared_ptr<MusicService::Segment> FluidLoader::LoadSegment(const std::string& path) {
-    const std::string fullPath = FullPath(path);
-    if (auto prefetched = prefetcher_.Take(fullPath))
-        return prefetched;
-    return ReadSegment(fullPath);
+    return prefetcher_.Take(FullPath(path));
 }
 
 void FluidLoader::Prefetch(const std::string& path,

@@ -136,8 +136,13 @@ void FluidPerformance::PutOnAir(int index) {
     if (onAir_ == index)
         return;
     Engine& engine = *engines_[index];
-    // Waits for instruments still being read into it.
-    { const std::lock_guard pinning(engine.pinning); }
+    // Never waits for instruments still being read into it: that read may hang
+    // on the SoundFont's file system, and this is the event thread.
+    {
+        const std::unique_lock pinning(engine.pinning, std::try_to_lock);
+        if (!pinning.owns_lock())
+            throw MusicService::Error("instruments are still being read for the song");
+    }
     device_->Attach(engine.synth);
     const int previous = std::exchange(onAir_, index);
     if (previous >= 0) {
@@ -197,13 +202,9 @@ void FluidPerformance::CloseDown() {
     if (onAir_ >= 0)
         device_->Detach(engines_[onAir_]->synth.get());
     onAir_ = -1;
-    for (auto& engine : engines_) {
-        if (!engine)
-            continue;
-        // A download that chose this engine before we took the roles ends first.
-        { const std::lock_guard pinning(engine->pinning); }
+    // A download under way keeps its engine until it ends, or the process does.
+    for (auto& engine : engines_)
         engine.reset();
-    }
     maker = std::move(maker_);
     device_.reset();
     lastSegment_.reset();
@@ -223,13 +224,24 @@ void FluidPerformance::SetMasterVolume(std::int32_t volume) {
 
 // Roles held. The engine on air when it already holds everything, since then
 // nothing is read; else one off air; -1 when there is none to choose yet.
-int FluidPerformance::ChooseEngineFor(const std::vector<Preset>& presets) {
-    if (!spareEngine_)
-        return engines_[0] ? 0 : -1;
+int FluidPerformance::ChooseEngineFor(const std::vector<Preset>& presets,
+                                      std::shared_ptr<Engine>& busy) {
+    // Engines being read into are passed over, not waited for, with the roles held.
+    const auto tryPinning = [&](int index) {
+        std::unique_lock pinning(engines_[index]->pinning, std::try_to_lock);
+        if (!pinning.owns_lock())
+            busy = engines_[index];
+        return pinning;
+    };
+    if (!spareEngine_) {
+        if (!engines_[0] || !tryPinning(0).owns_lock())
+            return -1;
+        return 0;
+    }
     if (onAir_ >= 0) {
         Engine& engine = *engines_[onAir_];
-        const std::lock_guard pinning(engine.pinning);
-        if (engine.book.Holds(presets))
+        if (const auto pinning = tryPinning(onAir_);
+            pinning.owns_lock() && engine.book.Holds(presets))
             return onAir_;
     }
     int chosen = -1;
@@ -238,7 +250,9 @@ int FluidPerformance::ChooseEngineFor(const std::vector<Preset>& presets) {
         if (index == onAir_ || !engines_[index])
             continue;
         Engine& engine = *engines_[index];
-        const std::lock_guard pinning(engine.pinning);
+        const auto pinning = tryPinning(index);
+        if (!pinning.owns_lock())
+            continue;
         if (const int held = engine.book.CountHeld(presets); held > mostHeld) {
             chosen = index;
             mostHeld = held;
@@ -253,7 +267,7 @@ void FluidPerformance::AddEngine(std::shared_ptr<SynthEngine> synth) {
     for (auto& engine : engines_) {
         if (!engine) {
             synth->SetGain(GainOf(baseGain_, volume_));
-            engine = std::make_unique<Engine>(std::move(synth));
+            engine = std::make_shared<Engine>(std::move(synth));
             return;
         }
     }
@@ -261,31 +275,45 @@ void FluidPerformance::AddEngine(std::shared_ptr<SynthEngine> synth) {
 
 int FluidPerformance::PinPresets(const std::vector<Preset>& presets) {
     std::unique_lock roles(roles_);
+    // Held until the instruments are read, even should the performance close down meanwhile.
+    std::shared_ptr<Engine> engine;
+    std::unique_lock<std::mutex> pinning;
     int index = -1;
     for (;;) {
         if (!maker_)
             throw MusicService::Error("the performance is not initialised");
-        index = ChooseEngineFor(presets);
-        if (index >= 0)
-            break;
+        std::shared_ptr<Engine> busy;
+        index = ChooseEngineFor(presets, busy);
+        if (index >= 0) {
+            engine = engines_[index];
+            pinning = std::unique_lock(engine->pinning, std::try_to_lock);
+            if (pinning.owns_lock())
+                break;
+            busy = std::exchange(engine, nullptr);
+        }
+        roles.unlock();
+        if (busy) {
+            // Another download reads into the engine to choose: waited for
+            // here, on a reading thread, with the roles let go.
+            { const std::lock_guard other(busy->pinning); }
+            roles.lock();
+            continue;
+        }
         // The synthesizer may still be reading the SoundFont's presets: the
         // roles are let go meanwhile, for volume changes and STOP.
         auto maker = maker_;
-        roles.unlock();
         auto made = maker->Take();
         roles.lock();
         if (maker_ == maker)
             AddEngine(std::move(made));
     }
-    Engine& engine = *engines_[index];
     const bool onAir = index == onAir_;
-    const std::lock_guard pinning(engine.pinning);
     roles.unlock();
     // Only an offline render reads into the engine on air: it renders at its
     // caller's pace, and what the last song kept makes room first.
-    if (onAir && !engine.book.Holds(presets) && engine.book.FreeRetained())
+    if (onAir && !engine->book.Holds(presets) && engine->book.FreeRetained())
         ReturnFreedMemory();
-    engine.book.Request(presets);
+    engine->book.Request(presets);
     return index;
 }
 

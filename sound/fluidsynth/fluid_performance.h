@@ -69,7 +69,9 @@ private:
     struct Engine;
     struct SetUp;
     Engine& RequireEngine(int index) const;
-    int ChooseEngineFor(const std::vector<Preset>& presets);
+    // -1 when there is none to choose yet; `busy` tells of one passed over
+    // because instruments are being read into it.
+    int ChooseEngineFor(const std::vector<Preset>& presets, std::shared_ptr<Engine>& busy);
     void AddEngine(std::shared_ptr<SynthEngine> synth);
     void PutOnAir(int index);
 
@@ -88,7 +90,9 @@ private:
     std::shared_ptr<FluidSoundDevice> device_;
     // Shared so that a synthesizer can be waited for with the roles let go.
     std::shared_ptr<EngineMaker> maker_;
-    std::array<std::unique_ptr<Engine>, 2> engines_;
+    // Shared with a download under way, so that closing down never waits for
+    // one that reads from a file system that stopped answering.
+    std::array<std::shared_ptr<Engine>, 2> engines_;
     int onAir_ = -1;
     // The segment last played, its engine and sequencer id, to stop it by segment alone.
     std::weak_ptr<MusicService::Segment> lastSegment_;

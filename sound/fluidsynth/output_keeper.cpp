@@ -2,6 +2,7 @@
 
 #include "fluid_handles.h"
 #include "fluid_log.h"
+#include "patience/waiting.h"
 #include "sound/music_service.h"
 #include "sound/smf/smf_song.h"
 
@@ -151,6 +152,8 @@ struct OutputKeeper::Shared {
     std::string failure;        // why the last output asked for did not open
     std::shared_ptr<Link> link; // the link of the output being opened, or open
     bool ended = false;         // the keeper's thread has ended
+    // Raised once the request they name has been carried out.
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<Patience::Flag>>> awaited;
 };
 
 OutputKeeper::OutputKeeper(DriverClient& client) : shared_(std::make_shared<Shared>()) {
@@ -204,12 +207,19 @@ void OutputKeeper::Ask(bool open, bool fresh) {
 }
 
 void OutputKeeper::Await(std::chrono::milliseconds patience) {
-    std::unique_lock lock(shared_->lock);
-    const std::uint64_t request = shared_->asked;
-    if (!shared_->changed.wait_for(lock, patience, [&] { return shared_->answered >= request; }))
+    auto answered = std::make_shared<Patience::Flag>();
+    {
+        const std::lock_guard lock(shared_->lock);
+        if (shared_->answered >= shared_->asked)
+            answered->Raise();
+        else
+            shared_->awaited.emplace_back(shared_->asked, answered);
+    }
+    if (!Patience::Await(*answered, patience))
         throw MusicService::Error("no audio output opened within " +
                                   std::to_string(patience.count()) +
                                   " ms: the sound server does not answer");
+    const std::lock_guard lock(shared_->lock);
     if (shared_->wantOpen && !shared_->open)
         throw MusicService::Error(shared_->failure);
 }
@@ -270,6 +280,12 @@ void OutputKeeper::Run(const std::shared_ptr<Shared>& shared) {
         shared->failure = failure;
         shared->answered = request;
         shared->changed.notify_all();
+        std::erase_if(shared->awaited, [&](const auto& awaited) {
+            if (awaited.first > request)
+                return false;
+            awaited.second->Raise();
+            return true;
+        });
     }
     lock.unlock();
     // Nothing opens after it: the driver's deletion is not waited for.

@@ -2,11 +2,10 @@
 
 #include "fluid_performance.h"
 #include "fluid_segment.h"
+#include "patience/waiting.h"
 
-#include <condition_variable>
 #include <mutex>
 #include <sys/stat.h>
-#include <thread>
 
 namespace FluidSynthService {
 
@@ -25,131 +24,148 @@ std::optional<SongPrefetcher::FileStamp> SongPrefetcher::StampOf(const std::stri
     return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
-struct SongPrefetcher::Ready {
+// The song read last, and its segment while it is downloaded and not yet taken.
+struct SongPrefetcher::Kept {
     std::string path;
-    std::optional<FileStamp> stamp;
-    std::shared_ptr<FluidSegment> segment;
+    std::optional<FileStamp> stamp; // taken before the file was read
+    std::shared_ptr<const Smf::Song> song;
+    std::shared_ptr<FluidSegment> downloaded;
 };
 
 // What the reading threads and the prefetcher share; each thread holds a
 // reference, so that a read that hangs outlives the prefetcher harmlessly.
 struct SongPrefetcher::Shared {
     std::mutex lock;
-    std::condition_variable changed;
-    std::uint64_t latest = 0;   // under lock: the number of the newest choice
-    std::string latestPath;     // under lock: its file, "" once nothing is read ahead
-    bool latestDone = true;     // under lock: its read has ended
-    std::optional<Ready> ready; // under lock: what the newest finished read gave
-    bool closed = false;        // under lock: the prefetcher is gone
+    std::uint64_t latest = 0;                    // under lock: the number of the newest choice
+    std::optional<Kept> kept;                    // under lock
+    std::weak_ptr<FluidPerformance> performance; // under lock
+    bool closed = false;                         // under lock: the prefetcher is gone
 
     // One download at a time, since they all read instruments into the same
     // spare synthesizer; a song no longer wanted lets go of its instruments
-    // before the next one reads.
+    // before the next one reads. Taken by reading threads only.
     std::mutex downloading;
+
+    // The kept song when it is the unchanged file at `path`; else the file
+    // read afresh, which is kept from then on.
+    std::shared_ptr<FluidSegment> SongAt(const std::string& path, const Read& read);
+    bool IsLatest(std::uint64_t number) {
+        const std::lock_guard guard(lock);
+        return number == latest && !closed;
+    }
 };
 
-void SongPrefetcher::StartDetachedThread(std::function<void()> work) {
-    std::thread(std::move(work)).detach();
+struct SongPrefetcher::Answer {
+    Patience::Flag done;
+    std::shared_ptr<FluidSegment> segment; // set before done is raised
+    std::string failure;                   // set before done is raised
+};
+
+std::shared_ptr<FluidSegment> SongPrefetcher::Shared::SongAt(const std::string& path,
+                                                             const Read& read) {
+    const auto stamp = StampOf(path);
+    {
+        const std::lock_guard guard(lock);
+        if (kept && kept->path == path && stamp && kept->stamp == stamp) {
+            if (kept->downloaded)
+                return std::exchange(kept->downloaded, nullptr);
+            return std::make_shared<FluidSegment>(kept->song);
+        }
+    }
+    auto segment = read(path);
+    std::optional<Kept> previous;
+    {
+        const std::lock_guard guard(lock);
+        if (closed)
+            return segment;
+        previous = std::exchange(kept, Kept{path, stamp, segment->Song(), nullptr});
+    }
+    // The song kept before lets go of its instruments here, off the event thread.
+    return segment;
 }
 
-SongPrefetcher::SongPrefetcher(Read read, StartThread startThread,
-                               std::chrono::milliseconds readPatience)
-    : read_(std::move(read)), startThread_(std::move(startThread)), readPatience_(readPatience),
-      shared_(std::make_shared<Shared>()) {}
+SongPrefetcher::SongPrefetcher(Read read, std::chrono::milliseconds readPatience)
+    : read_(std::move(read)), readPatience_(readPatience), shared_(std::make_shared<Shared>()) {}
 
 SongPrefetcher::~SongPrefetcher() {
-    std::optional<Ready> ready;
-    {
-        const std::lock_guard lock(shared_->lock);
-        shared_->closed = true;
-        ready = std::exchange(shared_->ready, std::nullopt);
-    }
-    shared_->changed.notify_all();
+    std::optional<Kept> kept;
+    const std::lock_guard lock(shared_->lock);
+    shared_->closed = true;
+    kept = std::exchange(shared_->kept, std::nullopt);
 }
 
 void SongPrefetcher::Prefetch(const std::string& path,
                               const std::shared_ptr<FluidPerformance>& performance) {
     std::uint64_t number = 0;
-    std::optional<Ready> previous;
+    std::optional<Kept> other;
     {
         const std::lock_guard lock(shared_->lock);
         number = ++shared_->latest;
-        shared_->latestPath = path;
-        shared_->latestDone = false;
-        previous = std::exchange(shared_->ready, std::nullopt);
+        shared_->performance = performance;
+        if (shared_->kept && shared_->kept->path != path)
+            other = std::exchange(shared_->kept, std::nullopt);
     }
-    auto run = [shared = shared_, read = read_, number, path,
-                weakPerformance = std::weak_ptr(performance),
-                previous = std::make_shared<std::optional<Ready>>(std::move(previous))]() mutable {
-        auto isLatest = [&] {
-            const std::lock_guard lock(shared->lock);
-            return number == shared->latest && !shared->closed;
-        };
-        Ready ready{path, StampOf(path), nullptr};
+    // The song chosen before lets go of its instruments now, whatever becomes of
+    // this read, and off the event thread: freeing takes the synthesizer's locks.
+    if (other && other->downloaded)
+        workers_.Start({}, [segment = std::move(other->downloaded)] {});
+    workers_.Start(path, [shared = shared_, read = read_, number, path] {
+        if (!shared->IsLatest(number))
+            return;
         std::shared_ptr<FluidSegment> segment;
         try {
-            segment = read(path);
+            segment = shared->SongAt(path, read);
         } catch (const std::exception&) {
-            // A song that cannot be read now is read again, and refused, by PLAY.
+            return; // read again, and refused, by PLAY
         }
-        bool latest = false;
+        const std::lock_guard downloading(shared->downloading);
+        std::shared_ptr<FluidPerformance> performance;
         {
-            const std::lock_guard downloading(shared->downloading);
-            // The song chosen before lets go of its instruments here, off the event thread.
-            previous->reset();
-            auto performance = weakPerformance.lock();
-            if (segment && performance && isLatest()) {
-                try {
-                    segment->Download(performance);
-                    ready.segment = std::move(segment);
-                } catch (const std::exception&) {
-                }
-            }
-            segment.reset();
-            // Settled before the next read may download: a song chosen over
-            // meanwhile lets go of its instruments first.
-            {
-                const std::lock_guard lock(shared->lock);
-                latest = number == shared->latest && !shared->closed;
-                if (latest) {
-                    shared->ready = std::move(ready);
-                    shared->latestDone = true;
-                }
-            }
-            if (!latest)
-                ready.segment.reset();
+            const std::lock_guard lock(shared->lock);
+            performance = shared->performance.lock();
         }
-        if (latest)
-            shared->changed.notify_all();
-    };
-    try {
-        startThread_(std::move(run));
-    } catch (const std::exception&) {
-        // No thread to spare: nothing is read ahead, and PLAY reads the file itself.
-        const std::lock_guard lock(shared_->lock);
-        if (shared_->latest == number) {
-            shared_->latestPath.clear();
-            shared_->latestDone = true;
+        if (!performance || !shared->IsLatest(number))
+            return;
+        try {
+            segment->Download(performance);
+        } catch (const std::exception&) {
+            return;
         }
-    }
+        const std::lock_guard lock(shared->lock);
+        if (shared->kept && shared->kept->path == path && shared->kept->song == segment->Song() &&
+            !shared->closed)
+            shared->kept->downloaded = std::move(segment);
+    });
 }
 
 std::shared_ptr<FluidSegment> SongPrefetcher::Take(const std::string& path) {
-    std::unique_lock lock(shared_->lock);
-    const bool ended = shared_->changed.wait_for(
-        lock, readPatience_, [&] { return shared_->latestDone || shared_->latestPath != path; });
-    if (!ended)
+    auto answer = std::make_shared<Answer>();
+    const bool started = workers_.Start(path, [shared = shared_, read = read_, path, answer] {
+        try {
+            auto segment = shared->SongAt(path, read);
+            std::shared_ptr<FluidPerformance> performance;
+            {
+                const std::lock_guard lock(shared->lock);
+                performance = shared->performance.lock();
+            }
+            if (performance) {
+                const std::lock_guard downloading(shared->downloading);
+                segment->Download(performance);
+            }
+            answer->segment = std::move(segment);
+        } catch (const std::exception& error) {
+            answer->failure = error.what();
+        }
+        answer->done.Raise();
+    });
+    if (!started)
+        throw MusicService::Error("reading " + path + ": no thread is free to read it");
+    if (!Patience::Await(answer->done, readPatience_))
         throw MusicService::Error("reading " + path + " did not end within " +
                                   std::to_string(readPatience_.count()) + " ms");
-    if (!shared_->ready || shared_->ready->path != path)
-        return nullptr;
-    Ready ready = std::move(*shared_->ready);
-    shared_->ready.reset();
-    lock.unlock();
-    // The stamp was taken before the file was read: a file written meanwhile differs.
-    if (!ready.segment || !ready.stamp || ready.stamp != StampOf(path))
-        return nullptr;
-    return std::move(ready.segment);
+    if (!answer->segment)
+        throw MusicService::Error(answer->failure);
+    return std::move(answer->segment);
 }
 
 } // namespace FluidSynthService

@@ -521,10 +521,8 @@ TEST_P(SongReadAhead, IsWhatPlayLoadsWhileTheFileIsUnchanged) {
     }
     auto segment = parts.loader->LoadSegment(path);
     EXPECT_EQ(FirstProgramOf(segment), GetParam().program);
-    const bool unchanged = GetParam().program == 40;
-    EXPECT_EQ(EngineOf(segment, *parts.performance) >= 0, unchanged)
-        << "only an unchanged file is found read ahead";
-    if (!unchanged) {
+    EXPECT_GE(EngineOf(segment, *parts.performance), 0) << "PLAY finds it downloaded";
+    if (GetParam().program != 40) {
         EXPECT_EQ(parts.performance->PinsOf({0, 40}), 0) << "the stale read let go of its violin";
     }
 }

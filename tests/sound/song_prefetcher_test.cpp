@@ -105,8 +105,7 @@ TEST_F(SongReadAheadOnAHungMount, PlayOfAnotherFileDoesNotWaitForIt) {
 // PLAY of the hung file itself gives up in time, with the file's name, and
 // finds the song once the mount answers again.
 TEST_F(SongReadAheadOnAHungMount, PlayOfItGivesUpAfterThePatience) {
-    SongPrefetcher prefetcher(ReadHangingOn(hung, gate), SongPrefetcher::StartDetachedThread,
-                              std::chrono::milliseconds(200));
+    SongPrefetcher prefetcher(ReadHangingOn(hung, gate), std::chrono::milliseconds(200));
     prefetcher.Prefetch(hung, parts.performance);
     const auto play = Clock::now();
     try {
@@ -125,6 +124,7 @@ TEST_F(SongReadAheadOnAHungMount, PlayOfItGivesUpAfterThePatience) {
             segment = prefetcher.Take(hung);
             break;
         } catch (const MusicService::Error&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
     ASSERT_NE(segment, nullptr);
@@ -141,12 +141,14 @@ TEST_F(SongReadAheadOnAHungMount, QuittingDoesNotWaitForIt) {
     EXPECT_LT(Since(quit).count(), 1000);
 }
 
-// With no thread to spare, nothing is read ahead, and PLAY reads the file itself.
-TEST(SongReadAheadWithoutAThread, LeavesPlayToReadTheFile) {
+// With no thread to spare nothing is read, not even by PLAY on its own thread:
+// PLAY says so at once.
+TEST(SongReadAheadWithoutAThread, PlaySaysSoAtOnce) {
     SongFolder folder;
     FluidParts parts;
+    FluidLoader loader;
     int startsTried = 0;
-    FluidLoader loader([&](std::function<void()>) {
+    loader.Prefetcher().Workers().SetStartThread([&](std::function<void()>) {
         ++startsTried;
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     });
@@ -155,11 +157,39 @@ TEST(SongReadAheadWithoutAThread, LeavesPlayToReadTheFile) {
     EXPECT_EQ(startsTried, 1);
 
     const auto play = Clock::now();
-    auto segment = loader.LoadSegment(path);
+    EXPECT_THROW(loader.LoadSegment(path), MusicService::Error);
     EXPECT_LT(Since(play).count(), 2000) << "PLAY waited for a read that never started";
-    ASSERT_NE(segment, nullptr);
-    segment->Download(parts.performance);
-    EXPECT_TRUE(Sounds(parts, segment));
+}
+
+// PLAY, STOP, PLAY: the second PLAY finds the song read for the first, and
+// reads the file again only once it has changed.
+TEST(SongKeptForTheNextPlay, IsReadAgainOnlyWhenTheFileChanged) {
+    SongFolder folder;
+    FluidParts parts;
+    const auto path = folder.Write("song.mid", Chord);
+    int reads = 0;
+    SongPrefetcher prefetcher([&reads](const std::string& file) {
+        ++reads;
+        return FluidLoader::ReadSegment(file);
+    });
+    prefetcher.Prefetch(path, parts.performance);
+    auto first = prefetcher.Take(path);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(Sounds(parts, first));
+    first.reset();
+
+    auto second = prefetcher.Take(path);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(Sounds(parts, second));
+
+    // Another size: the stamp differs whatever the clock's resolution.
+    folder.Write("song.mid", Song({At(0, Program(0, 0)), At(0, NoteOn(0, 60, 80)),
+                                   At(192, NoteOff(0, 60)), At(0, EndOfTrack())}));
+    auto third = prefetcher.Take(path);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(reads, 2);
+    EXPECT_NE(third->Song(), second->Song());
 }
 
 } // namespace

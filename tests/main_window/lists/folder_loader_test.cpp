@@ -10,6 +10,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Each load of a folder of its own, so that none waits behind another's read.
+std::string AnotherFolder() {
+    static int folders = 0;
+    return "/folder/" + std::to_string(++folders);
+}
+
 // A listing of names that are all text.
 FolderListing Listing(std::initializer_list<const char*> names) {
     FolderEntries entries;
@@ -57,7 +63,8 @@ private slots:
         FolderLoader loader(&owner);
         loader.SetPatience(10s);
         QStringList shown;
-        const auto outcome = loader.Load([] { return Listing({"a.mid"}); }, ShowInto(shown));
+        const auto outcome = loader.Load(
+            AnotherFolder(), [] { return Listing({"a.mid"}); }, ShowInto(shown));
         QCOMPARE(outcome, FolderLoader::Outcome::Shown);
         QCOMPARE(shown, QStringList{"a.mid"});
         QVERIFY(!loader.IsPending());
@@ -76,6 +83,7 @@ private slots:
         loader.SetPatience(10s);
         bool shown = false;
         const auto outcome = loader.Load(
+            AnotherFolder(),
             [throws]() -> FolderListing {
                 if (throws) {
                     throw std::bad_alloc();
@@ -93,7 +101,8 @@ private slots:
         loader.SetPatience(20ms);
         Gate gate;
         QStringList shown;
-        const auto outcome = loader.Load(gate.ReadGiving(Listing({"late.mid"})), ShowInto(shown));
+        const auto outcome =
+            loader.Load(AnotherFolder(), gate.ReadGiving(Listing({"late.mid"})), ShowInto(shown));
         QCOMPARE(outcome, FolderLoader::Outcome::Pending);
         QVERIFY(loader.IsPending());
         QCOMPARE(owner.cursor().shape(), Qt::BusyCursor);
@@ -112,7 +121,8 @@ private slots:
         loader.SetPatience(0ms);
         Gate gate;
         bool shown = false;
-        loader.Load(gate.ReadGiving(std::nullopt), [&](FolderEntries) { shown = true; });
+        loader.Load(AnotherFolder(), gate.ReadGiving(std::nullopt),
+                    [&](FolderEntries) { shown = true; });
         gate.Open();
         QTRY_VERIFY(!loader.IsPending());
         QVERIFY(!shown);
@@ -124,9 +134,10 @@ private slots:
         loader.SetPatience(0ms);
         Gate first;
         QStringList shown;
-        loader.Load(first.ReadGiving(Listing({"old.mid"})), ShowInto(shown));
+        loader.Load(AnotherFolder(), first.ReadGiving(Listing({"old.mid"})), ShowInto(shown));
         loader.SetPatience(10s);
-        QCOMPARE(loader.Load([] { return Listing({"new.mid"}); }, ShowInto(shown)),
+        QCOMPARE(loader.Load(
+                     AnotherFolder(), [] { return Listing({"new.mid"}); }, ShowInto(shown)),
                  FolderLoader::Outcome::Shown);
         first.Open();
         QTest::qWait(100);
@@ -146,7 +157,8 @@ private slots:
             QWidget owner;
             FolderLoader loader(&owner);
             loader.SetPatience(0ms);
-            loader.Load(gate.ReadGiving(Listing({"x.mid"})), [](FolderEntries) { QFAIL("shown"); });
+            loader.Load(AnotherFolder(), gate.ReadGiving(Listing({"x.mid"})),
+                        [](FolderEntries) { QFAIL("shown"); });
             if (answeredFirst) {
                 // Events are not run meanwhile: the answer is left waiting for the loop.
                 gate.Open();
@@ -180,6 +192,7 @@ private slots:
                 const auto slowness = std::chrono::microseconds(readMicroseconds(random));
                 newest = load;
                 loader.Load(
+                    AnotherFolder(),
                     [load, slowness] {
                         std::this_thread::sleep_for(slowness);
                         return Listing({QByteArray::number(load).constData()});
@@ -209,6 +222,7 @@ private slots:
             newest = last;
             loader.SetPatience(0ms);
             loader.Load(
+                AnotherFolder(),
                 [] {
                     std::this_thread::sleep_for(5ms);
                     return Listing({"last"});
