@@ -93,16 +93,23 @@ private:
         if (now_.parts.IsDrum(channel) != drum)
             SendSysex(port, RhythmPart(channel % ChannelsPerPort, drum));
         // The instrument from the bank it was chosen from; then the bank
-        // selected since, for the song's next program change.
+        // selected since, for the song's next program change. A drum part
+        // takes its kit from its program alone, and in XG mode a bank select
+        // would make it melodic.
+        const auto bankSelect = [&](std::uint8_t value) {
+            if (!drum)
+                controller(0, value);
+        };
         if (now().programBankMsb != want.programBankMsb ||
             now().programBankLsb != want.programBankLsb || now().program != want.program) {
-            controller(0, want.programBankMsb);
+            bankSelect(want.programBankMsb);
             controller(32, want.programBankLsb);
             Send(port, status(0xC0), want.program, 0);
         }
-        for (int number : {0, 32})
-            if (now().controllers[number] != want.controllers[number])
-                controller(number, want.controllers[number]);
+        if (now().controllers[0] != want.controllers[0])
+            bankSelect(want.controllers[0]);
+        if (now().controllers[32] != want.controllers[32])
+            controller(32, want.controllers[32]);
         for (int number = 1; number < 120; ++number)
             if (!SentApart(number) && now().controllers[number] != want.controllers[number])
                 controller(number, want.controllers[number]);

@@ -19,6 +19,8 @@ struct SynthState {
     std::uint32_t forwarded = 0; // messages passed on to the synthesizer as they are
     std::uint32_t forwardedSinceReset = 0;
 
+    bool operator==(const SynthState&) const = default;
+
     // Returns true for a system exclusive message passed on as it is.
     bool Apply(const Event& event, std::span<const std::uint8_t> sysex);
     // What a jump back leaves: every note released, the pedals up.
