@@ -352,8 +352,7 @@ void Sequencer::Begin(Playing& playing) {
         std::lower_bound(song.events.begin(), song.events.end(), playing.startFrame,
                          [](const Event& e, std::int64_t frame) { return e.frame < frame; });
     if (playing.chased) {
-        for (const Event& event : playing.chase.events)
-            port_.Send(event, playing.chase.SysexOf(event));
+        SendMade(playing.chase);
     } else {
         for (auto it = song.events.begin(); it != first; ++it) {
             if (!IsNote(*it))
@@ -445,9 +444,7 @@ void Sequencer::DispatchLoop(std::int64_t blockEnd) {
         // pedal held at the loop's start cannot keep the last pass's notes ringing.
         port_.ReleaseAll();
         sounding_.reset();
-        const EventList& restore = fromSongEnd ? loop.restoreFromSongEnd : loop.restoreFromLoopEnd;
-        for (const Event& event : restore.events)
-            port_.Send(event, restore.SysexOf(event));
+        SendMade(fromSongEnd ? loop.restoreFromSongEnd : loop.restoreFromLoopEnd);
         ++playing.jumps;
         if (playing.repeatsLeft > 0)
             --playing.repeatsLeft;
@@ -469,6 +466,18 @@ void Sequencer::End(Playing& playing) {
 void Sequencer::Silence() {
     port_.Silence();
     sounding_.reset();
+}
+
+// A note a chase strikes is ended by the song's own note-off, which the
+// thinning hands over only for a key it saw start.
+void Sequencer::SendMade(const EventList& list) {
+    for (const Event& event : list.events) {
+        if (IsNoteOn(event))
+            sounding_.set(KeyOf(event));
+        else if (IsNoteOff(event))
+            sounding_.reset(KeyOf(event));
+        port_.Send(event, list.SysexOf(event));
+    }
 }
 
 // The events from `from` to `to` fall in one block.

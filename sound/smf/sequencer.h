@@ -160,6 +160,7 @@ private:
     void End(Playing& playing);
     void Send(const Song& song, std::size_t from, std::size_t to);
     void SendThinned(const Song& song, std::size_t from, std::size_t to);
+    void SendMade(const EventList& list);
     void Silence();
     void RenderBlock();
     void Show(const Playing& playing);
