@@ -75,9 +75,10 @@ std::vector<float> Rendered(const std::string& path, double startSeconds, double
     auto song = service.sound.LoadMusic(path);
     EXPECT_FALSE(song.IsEmpty()) << path;
     service.sound.PlayMusic(song, 0);
-    if (startSeconds > 0)
+    if (startSeconds > 0) {
         EXPECT_TRUE(service.sound.SeekMusic(
             song, std::chrono::microseconds(std::llround(startSeconds * 1e6))));
+    }
     return service.Render(seconds);
 }
 
