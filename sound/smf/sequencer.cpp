@@ -307,7 +307,7 @@ void Sequencer::RenderBlock() {
     if (fadeLeft_ == 0) {
         if (playing_ && !playing_->started)
             Begin(*playing_);
-        if (playing_)
+        if (playing_ && playing_->started)
             Dispatch(songClock_.load(std::memory_order_relaxed) + songFrames);
     }
     port_.RenderBlock(blockLeft_, blockRight_);
@@ -342,18 +342,22 @@ void Sequencer::Fade() {
 
 // A song starts from a clean synthesizer; when it starts past its beginning,
 // the settings its earlier events made (programs, controllers, bends, system
-// exclusive set-up) are made first, without their notes.
+// exclusive set-up) are made first, without their notes. After a seek the
+// chase makes them, notes and all, over as many blocks as its notes take.
 void Sequencer::Begin(Playing& playing) {
-    Silence();
+    if (playing.chaseSent == 0) {
+        Silence();
+        playing.chaseDropped = NoteOnsBeyondLimit(playing.chase);
+    }
+    if (playing.chased && !SendChase(playing))
+        return;
     const auto& song = *playing.song;
     playing.started = true;
     playing.passOrigin = songClock_.load(std::memory_order_relaxed) - playing.startFrame;
     auto first =
         std::lower_bound(song.events.begin(), song.events.end(), playing.startFrame,
                          [](const Event& e, std::int64_t frame) { return e.frame < frame; });
-    if (playing.chased) {
-        SendMade(playing.chase);
-    } else {
+    if (!playing.chased) {
         for (auto it = song.events.begin(); it != first; ++it) {
             if (!IsNote(*it))
                 port_.Send(*it, SysexOf(song, *it));
@@ -468,16 +472,52 @@ void Sequencer::Silence() {
     sounding_.reset();
 }
 
+// The chase's notes all start at one instant: beyond the limit, as in a
+// burst, the first ones are left out.
+std::size_t Sequencer::NoteOnsBeyondLimit(const EventList& list) const {
+    if (noteOnLimit_ <= 0)
+        return 0;
+    const auto noteOns =
+        static_cast<std::size_t>(std::count_if(list.events.begin(), list.events.end(), IsNoteOn));
+    const auto limit = static_cast<std::size_t>(noteOnLimit_);
+    return noteOns > limit ? noteOns - limit : 0;
+}
+
 // A note a chase strikes is ended by the song's own note-off, which the
 // thinning hands over only for a key it saw start.
-void Sequencer::SendMade(const EventList& list) {
-    for (const Event& event : list.events) {
-        if (IsNoteOn(event))
-            sounding_.set(KeyOf(event));
-        else if (IsNoteOff(event))
-            sounding_.reset(KeyOf(event));
-        port_.Send(event, list.SysexOf(event));
+void Sequencer::SendMadeEvent(const EventList& list, const Event& event, std::size_t& dropped) {
+    if (IsNoteOn(event)) {
+        if (dropped > 0) {
+            --dropped;
+            return;
+        }
+        sounding_.set(KeyOf(event));
+    } else if (IsNoteOff(event)) {
+        if (noteOnLimit_ > 0 && !sounding_.test(KeyOf(event)))
+            return;
+        sounding_.reset(KeyOf(event));
     }
+    port_.Send(event, list.SysexOf(event));
+}
+
+void Sequencer::SendMade(const EventList& list) {
+    std::size_t dropped = NoteOnsBeyondLimit(list);
+    for (const Event& event : list.events)
+        SendMadeEvent(list, event, dropped);
+}
+
+// Sends the chase on from where the last block left it, up to a block's share
+// of notes. Returns true once all of it is sent.
+bool Sequencer::SendChase(Playing& playing) {
+    const auto& events = playing.chase.events;
+    int struck = 0;
+    for (; playing.chaseSent < events.size(); ++playing.chaseSent) {
+        const Event& event = events[playing.chaseSent];
+        if (IsNoteOn(event) && playing.chaseDropped == 0 && struck++ == ChaseNoteOnsPerBlock)
+            return false;
+        SendMadeEvent(playing.chase, event, playing.chaseDropped);
+    }
+    return true;
 }
 
 // The events from `from` to `to` fall in one block.

@@ -113,6 +113,10 @@ public:
 
     // How long a seek takes to fade out what sounds.
     static constexpr int FadeBlocks = 4;
+    // The most notes a chase strikes in one block: each costs the synthesizer
+    // some 10 us, and a song held under the pedals may have hundreds sounding.
+    // The song goes on once the last is struck.
+    static constexpr int ChaseNoteOnsPerBlock = 32;
 
 private:
     struct Playing {
@@ -129,6 +133,8 @@ private:
         bool seek = false;
         bool chased = false;
         EventList chase;
+        std::size_t chaseSent = 0;    // events of the chase sent so far
+        std::size_t chaseDropped = 0; // note-ons of the chase still to leave out
         // A marked loop only.
         std::int64_t firstJump = 0; // clock frame of the first jump back
         bool startedPastLoop = false;
@@ -155,12 +161,15 @@ private:
     void Fade();
     void Retire(Playing* playing);
     void Begin(Playing& playing);
+    bool SendChase(Playing& playing);
     void Dispatch(std::int64_t blockEnd);
     void DispatchLoop(std::int64_t blockEnd);
     void End(Playing& playing);
     void Send(const Song& song, std::size_t from, std::size_t to);
     void SendThinned(const Song& song, std::size_t from, std::size_t to);
     void SendMade(const EventList& list);
+    std::size_t NoteOnsBeyondLimit(const EventList& list) const;
+    void SendMadeEvent(const EventList& list, const Event& event, std::size_t& dropped);
     void Silence();
     void RenderBlock();
     void Show(const Playing& playing);

@@ -357,6 +357,27 @@ TEST_F(SequencerTest, ASeekBeforeTheFirstBlockStartsTheSongThereWithNothingToFad
     EXPECT_THAT(port.FramesOf(0x90, 66), ElementsAre(BlockOf(44100 - 33075)));
 }
 
+// Forty keys held at the place sought: a block's share struck at once, the
+// rest in the next block, and the song's own events from there on.
+TEST_F(SequencerTest, StrikesAChasesNotesOverBlocksBeforeTheSongGoesOn) {
+    std::vector<Timed> held;
+    for (int key = 40; key < 80; ++key)
+        held.push_back({0, NoteOn(0, key, 100)});
+    held.push_back({96, NoteOn(0, 100, 100)});
+    auto id = sequencer.Play(Read(Concat({Header(0, 1, 96), TrackAt(held, 192)})), 0, 0);
+    sequencer.Seek(id, 11025); // tick 48
+    Render(22050);
+    std::vector<std::int64_t> struck;
+    for (const auto& sent : port.sent)
+        if (sent.status == 0x90 && sent.data1 < 80)
+            struck.push_back(sent.frame);
+    ASSERT_EQ(struck.size(), 40u);
+    EXPECT_EQ(std::count(struck.begin(), struck.end(), 0), Smf::Sequencer::ChaseNoteOnsPerBlock);
+    EXPECT_EQ(std::count(struck.begin(), struck.end(), Smf::BlockFrames),
+              40 - Smf::Sequencer::ChaseNoteOnsPerBlock);
+    EXPECT_THAT(port.FramesOf(0x90, 100), ElementsAre(BlockOf(Smf::BlockFrames + 22050 - 11025)));
+}
+
 // Events come `rate` times as often, and the song's own frames are what ProgressOf
 // tells; a change takes effect at the next block.
 TEST_F(SequencerTest, PlaysAtTheRateSetWhereverItChanges) {
