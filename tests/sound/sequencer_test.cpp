@@ -690,10 +690,14 @@ TEST_F(SequencerTest, EventThreadAndAudioThreadMeetSafely) {
     for (int i = 0; i < 2000; ++i) {
         auto id = sequencer.Play(song, i % 200, i % 3 - 1);
         EXPECT_GE(sequencer.Clock(), 0);
+        sequencer.SetRate(0.5 + i % 4 * 0.5);
+        if (i % 3 == 0)
+            sequencer.Seek(id, i * 100);
         if (i % 2)
             sequencer.Stop(id);
         else
             sequencer.IsPlaying(id);
+        sequencer.ProgressOf(id);
     }
     sequencer.StopAll();
     auto stoppedAt = sequencer.Clock();
