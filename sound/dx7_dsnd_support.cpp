@@ -248,6 +248,20 @@ std::chrono::microseconds Dx7DSndSupport::MusicLength(const SongHandle& song) co
     return song.Segment ? song.Segment->Length() : std::chrono::microseconds{};
 }
 
+bool Dx7DSndSupport::SeekMusic(const SongHandle& song, std::chrono::microseconds fromStart) {
+    if (!Performance || !song.SegmentState) {
+        return false;
+    }
+    return Performance->Seek(song.SegmentState, fromStart);
+}
+
+bool Dx7DSndSupport::SetMusicRate(double rate) {
+    if (!Performance) {
+        return false;
+    }
+    return Performance->SetRate(rate);
+}
+
 bool Dx7DSndSupport::SetMusicVolume(std::int32_t volume) {
     if (!Performance) {
         return false;

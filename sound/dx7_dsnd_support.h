@@ -75,6 +75,12 @@ public:
     bool PlayMusic(SongHandle& song, const std::int32_t& repeats);
     bool StopMusic(SongHandle& song);
     bool SetMusicVolume(std::int32_t volume);
+    // Moves the song PLAY started to `fromStart` in its own time; false when
+    // nothing plays or the music system cannot seek.
+    bool SeekMusic(const SongHandle& song, std::chrono::microseconds fromStart);
+    // How fast songs play, 0.5 to 2, their pitch kept; false when the music
+    // system cannot change it.
+    bool SetMusicRate(double rate);
     // Where the song PLAY started stands; nothing when it does not play.
     std::optional<MusicService::PlayPosition> MusicPosition(const SongHandle& song) const;
     // Zero when there is no song, or its length cannot be told.

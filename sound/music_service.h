@@ -107,6 +107,16 @@ public:
     }
     // Hundredths of a decibel, -2000 to 2000 from the volume bar.
     virtual void SetMasterVolume(std::int32_t volume) = 0;
+    // Moves the playing `state` to `fromStart` in the song's own time, every
+    // part as playing from the start would have left it. False when the music
+    // system cannot seek.
+    virtual bool Seek(const std::shared_ptr<SegmentState>& /*state*/,
+                      std::chrono::microseconds /*fromStart*/) {
+        return false;
+    }
+    // How fast songs play against their own time, 0.5 to 2, their pitch kept.
+    // False when the music system cannot change it.
+    virtual bool SetRate(double /*rate*/) { return false; }
 };
 
 class Loader {

@@ -222,6 +222,28 @@ void FluidPerformance::SetMasterVolume(std::int32_t volume) {
             engine->synth->SetGain(GainOf(baseGain_, volume));
 }
 
+bool FluidPerformance::Seek(const std::shared_ptr<MusicService::SegmentState>& state,
+                            std::chrono::microseconds fromStart) {
+    auto fluidState = std::dynamic_pointer_cast<FluidSegmentState>(state);
+    if (!fluidState)
+        throw MusicService::Error("the segment state does not belong to this music system");
+    const std::lock_guard roles(roles_);
+    if (!maker_)
+        return false;
+    const auto frame = fromStart.count() * Smf::SampleRate / 1'000'000;
+    RequireEngine(fluidState->Engine()).synth->Sequencer().Seek(fluidState->Id(), frame);
+    return true;
+}
+
+bool FluidPerformance::SetRate(double rate) {
+    const std::lock_guard roles(roles_);
+    rate_ = rate;
+    for (const auto& engine : engines_)
+        if (engine)
+            engine->synth->Sequencer().SetRate(rate);
+    return true;
+}
+
 // Roles held. The engine on air when it already holds everything, since then
 // nothing is read; else one off air; -1 when there is none to choose yet.
 int FluidPerformance::ChooseEngineFor(const std::vector<Preset>& presets,
@@ -267,6 +289,7 @@ void FluidPerformance::AddEngine(std::shared_ptr<SynthEngine> synth) {
     for (auto& engine : engines_) {
         if (!engine) {
             synth->SetGain(GainOf(baseGain_, volume_));
+            synth->Sequencer().SetRate(rate_);
             engine = std::make_shared<Engine>(std::move(synth));
             return;
         }

@@ -53,6 +53,9 @@ public:
     std::optional<MusicService::PlayPosition>
     PositionOf(const std::shared_ptr<MusicService::SegmentState>& state) const override;
     void SetMasterVolume(std::int32_t volume) override;
+    bool Seek(const std::shared_ptr<MusicService::SegmentState>& state,
+              std::chrono::microseconds fromStart) override;
+    bool SetRate(double rate) override;
 
     // The linear gain of a master volume in hundredths of a decibel.
     static float GainOf(float baseGain, std::int32_t volume);
@@ -80,6 +83,7 @@ private:
     bool spareEngine_;
     bool thinBursts_;
     std::int32_t volume_ = 0;
+    double rate_ = 1.0;
     // How the set-up that goes on after InitPerformance ended; shared with the
     // thread that makes the first synthesizer.
     std::shared_ptr<SetUp> setUp_;

@@ -25,7 +25,8 @@ std::chrono::microseconds FluidSegment::Length() const {
 // choose theirs too, from the parts as each jump finds them.
 std::vector<FluidPerformance::Preset> FluidSegment::PresetsOf(const Smf::Song& song) {
     std::set<FluidPerformance::Preset> presets{{0, 0}, {Smf::DrumBank, 0}};
-    const auto follow = [&](Smf::PartSetup& parts, const Smf::Event& event) {
+    const auto follow = [&](Smf::PartSetup& parts, const Smf::Event& event,
+                            std::span<const std::uint8_t> sysex) {
         const int channel = Smf::ChannelOf(event.port, event.status & 0x0F);
         switch (event.status & 0xF0) {
         case 0xB0:
@@ -36,21 +37,21 @@ std::vector<FluidPerformance::Preset> FluidSegment::PresetsOf(const Smf::Song& s
             presets.insert({parts.Bank(channel), event.data1});
             break;
         case 0xF0:
-            parts.OnSysex(event.port, song.SysexOf(event));
+            parts.OnSysex(event.port, sysex);
             break;
         default:
             break;
         }
     };
-    const auto jump = [&](Smf::PartSetup parts, const std::vector<Smf::Event>& restore) {
-        for (const auto& event : restore)
-            follow(parts, event);
+    const auto jump = [&](Smf::PartSetup parts, const Smf::EventList& restore) {
+        for (const auto& event : restore.events)
+            follow(parts, event, restore.SysexOf(event));
     };
     Smf::PartSetup parts;
     for (std::size_t i = 0; i < song.events.size(); ++i) {
         if (song.loop.marked && i == song.loop.endEvent)
             jump(parts, song.loop.restoreFromLoopEnd);
-        follow(parts, song.events[i]);
+        follow(parts, song.events[i], song.SysexOf(song.events[i]));
     }
     if (song.loop.marked) {
         if (song.loop.endEvent == song.events.size())

@@ -46,6 +46,8 @@ public:
     // part changed between drums and melodic.
     bool OnBankSelect(int channel, int value);
 
+    bool operator==(const PartSetup&) const = default;
+
     Mode CurrentMode() const { return mode_; }
     bool IsDrum(int channel) const { return drum_[channel]; }
     int Bank(int channel) const { return drum_[channel] ? DrumBank : bank_[channel]; }

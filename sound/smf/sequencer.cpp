@@ -1,5 +1,7 @@
 #include "sequencer.h"
 
+#include "chase.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -85,10 +87,58 @@ Sequencer::PlayId Sequencer::Play(std::shared_ptr<const Song> song, std::int64_t
         playing->song->loop.marked && startTick >= playing->song->loop.endTick;
     playing->id = ++lastId_;
     lastStopped_ = false;
+    lastSong_ = playing->song;
     // A song the audio thread has not taken yet is replaced before it starts.
     Discard(TakeBackRequest());
     Post(reinterpret_cast<Request>(playing.release()));
     return lastId_;
+}
+
+// Everything a seek needs is made here, on the event thread: the audio thread
+// only sends the chase's events.
+void Sequencer::PlaceAt(Playing& playing, std::int64_t songFrame) {
+    const Song& song = *playing.song;
+    playing.startFrame = std::clamp<std::int64_t>(songFrame, 0, song.lengthFrames);
+    playing.startedPastLoop = song.loop.marked && playing.startFrame >= song.loop.endFrame;
+    const auto first =
+        std::lower_bound(song.events.begin(), song.events.end(), playing.startFrame,
+                         [](const Event& e, std::int64_t frame) { return e.frame < frame; });
+    playing.chase = ChaseFromReset(song, static_cast<std::size_t>(first - song.events.begin()));
+    playing.chased = true;
+}
+
+void Sequencer::Seek(PlayId id, std::int64_t songFrame) {
+    FreeRetired();
+    if (!IsPlaying(id) || !lastSong_)
+        return;
+    auto playing = std::make_unique<Playing>();
+    playing->id = id;
+    playing->song = lastSong_;
+    PlaceAt(*playing, songFrame);
+    const Request pending = TakeBackRequest();
+    if (IsSong(pending)) {
+        auto* waiting = reinterpret_cast<Playing*>(pending);
+        // Not begun yet: it begins at the new place, with nothing to fade.
+        if (!waiting->seek) {
+            waiting->startFrame = playing->startFrame;
+            waiting->startedPastLoop = playing->startedPastLoop;
+            waiting->chase = std::move(playing->chase);
+            waiting->chased = true;
+            Post(pending);
+            return;
+        }
+        Discard(pending);
+    } else if (pending != NoRequest) {
+        // A stop on its way wins.
+        Post(pending);
+        return;
+    }
+    playing->seek = true;
+    Post(reinterpret_cast<Request>(playing.release()));
+}
+
+void Sequencer::SetRate(double rate) {
+    rate_.store(std::clamp(rate, MinRate, MaxRate), std::memory_order_relaxed);
 }
 
 void Sequencer::Stop(PlayId id) {
@@ -141,7 +191,7 @@ std::optional<Sequencer::Progress> Sequencer::ProgressOf(PlayId id) const {
         if (shown != id)
             return Progress{};
         // Just past a jump the clock may still stand in the block before it.
-        return Progress{std::max<std::int64_t>(Clock() - origin, 0), jumps};
+        return Progress{std::max<std::int64_t>(SongClock() - origin, 0), jumps};
     }
     return Progress{};
 }
@@ -152,7 +202,7 @@ void Sequencer::Show(const Playing& playing) {
     std::atomic_thread_fence(std::memory_order_release);
     shownId_.store(playing.id, std::memory_order_relaxed);
     shownOrigin_.store(playing.passOrigin, std::memory_order_relaxed);
-    shownJumps_.store(playing.jumps, std::memory_order_relaxed);
+    shownJumps_.store(playing.jumpsBefore + playing.jumps, std::memory_order_relaxed);
     shownCount_.store(count + 2, std::memory_order_release);
 }
 
@@ -184,13 +234,37 @@ void Sequencer::TakeRequest() {
     if (request == NoRequest)
         return;
     if (IsSong(request)) {
-        Retire(std::exchange(playing_, reinterpret_cast<Playing*>(request)));
+        auto* next = reinterpret_cast<Playing*>(request);
+        if (next->seek) {
+            TakeSeek(next);
+            return;
+        }
+        Retire(std::exchange(playing_, next));
+        fadeLeft_ = 0;
         return;
     }
     // A song stopped by its id may have ended on its own meanwhile: then nothing is silenced.
     if (request == StopAllRequest || (playing_ && StopIfRequest(playing_->id) == request)) {
         Retire(std::exchange(playing_, nullptr));
         silenceRequested_ = true;
+        fadeLeft_ = 0;
+    }
+}
+
+// A seek of a song that has ended or was replaced meanwhile comes to nothing.
+void Sequencer::TakeSeek(Playing* seek) {
+    if (!playing_ || playing_->id != seek->id) {
+        Retire(seek);
+        return;
+    }
+    seek->repeatsLeft = playing_->repeatsLeft;
+    seek->jumpsBefore = playing_->jumpsBefore + playing_->jumps;
+    Retire(std::exchange(playing_, seek));
+    // A fade already under way goes on from where it stands.
+    if (fadeLeft_ == 0) {
+        port_.ReleaseAll();
+        sounding_.reset();
+        fadeLeft_ = FadeBlocks;
     }
 }
 
@@ -229,29 +303,65 @@ void Sequencer::RenderBlock() {
         Silence();
         silenceRequested_ = false;
     }
-    if (playing_ && !playing_->started)
-        Begin(*playing_);
-    if (playing_)
-        Dispatch(clock_.load(std::memory_order_relaxed) + BlockFrames);
+    const std::int64_t songFrames = SongFramesOfBlock();
+    if (fadeLeft_ == 0) {
+        if (playing_ && !playing_->started)
+            Begin(*playing_);
+        if (playing_ && playing_->started)
+            Dispatch(songClock_.load(std::memory_order_relaxed) + songFrames);
+    }
     port_.RenderBlock(blockLeft_, blockRight_);
+    if (fadeLeft_ > 0)
+        Fade();
     clock_.store(clock_.load(std::memory_order_relaxed) + BlockFrames, std::memory_order_release);
+    songClock_.store(songClock_.load(std::memory_order_relaxed) + songFrames,
+                     std::memory_order_release);
     blockUsed_ = 0;
+}
+
+// At rate 1 exactly a block, so that a song plays as it always has.
+std::int64_t Sequencer::SongFramesOfBlock() {
+    const double exact = BlockFrames * rate_.load(std::memory_order_relaxed) + rateCarry_;
+    const auto whole = static_cast<std::int64_t>(exact);
+    rateCarry_ = exact - static_cast<double>(whole);
+    return whole;
+}
+
+// A straight ramp to silence over the fade's blocks, under the released
+// notes' own release: no cut a listener hears as a click.
+void Sequencer::Fade() {
+    constexpr float Frames = FadeBlocks * BlockFrames;
+    const float done = static_cast<float>((FadeBlocks - fadeLeft_) * BlockFrames);
+    for (int i = 0; i < BlockFrames; ++i) {
+        const float gain = 1.0f - (done + static_cast<float>(i + 1)) / Frames;
+        blockLeft_[i] *= gain;
+        blockRight_[i] *= gain;
+    }
+    --fadeLeft_;
 }
 
 // A song starts from a clean synthesizer; when it starts past its beginning,
 // the settings its earlier events made (programs, controllers, bends, system
-// exclusive set-up) are made first, without their notes.
+// exclusive set-up) are made first, without their notes. After a seek the
+// chase makes them, notes and all, over as many blocks as its notes take.
 void Sequencer::Begin(Playing& playing) {
-    Silence();
+    if (playing.chaseSent == 0) {
+        Silence();
+        playing.chaseDropped = NoteOnsBeyondLimit(playing.chase);
+    }
+    if (playing.chased && !SendChase(playing))
+        return;
     const auto& song = *playing.song;
     playing.started = true;
-    playing.passOrigin = clock_.load(std::memory_order_relaxed) - playing.startFrame;
+    playing.passOrigin = songClock_.load(std::memory_order_relaxed) - playing.startFrame;
     auto first =
         std::lower_bound(song.events.begin(), song.events.end(), playing.startFrame,
                          [](const Event& e, std::int64_t frame) { return e.frame < frame; });
-    for (auto it = song.events.begin(); it != first; ++it) {
-        if (!IsNote(*it))
-            port_.Send(*it, SysexOf(song, *it));
+    if (!playing.chased) {
+        for (auto it = song.events.begin(); it != first; ++it) {
+            if (!IsNote(*it))
+                port_.Send(*it, SysexOf(song, *it));
+        }
     }
     playing.next = static_cast<std::size_t>(first - song.events.begin());
     // A start past the loop plays to the song's end before it first jumps back.
@@ -338,8 +448,7 @@ void Sequencer::DispatchLoop(std::int64_t blockEnd) {
         // pedal held at the loop's start cannot keep the last pass's notes ringing.
         port_.ReleaseAll();
         sounding_.reset();
-        for (const Event& event : fromSongEnd ? loop.restoreFromSongEnd : loop.restoreFromLoopEnd)
-            port_.Send(event, SysexOf(song, event));
+        SendMade(fromSongEnd ? loop.restoreFromSongEnd : loop.restoreFromLoopEnd);
         ++playing.jumps;
         if (playing.repeatsLeft > 0)
             --playing.repeatsLeft;
@@ -361,6 +470,54 @@ void Sequencer::End(Playing& playing) {
 void Sequencer::Silence() {
     port_.Silence();
     sounding_.reset();
+}
+
+// The chase's notes all start at one instant: beyond the limit, as in a
+// burst, the first ones are left out.
+std::size_t Sequencer::NoteOnsBeyondLimit(const EventList& list) const {
+    if (noteOnLimit_ <= 0)
+        return 0;
+    const auto noteOns =
+        static_cast<std::size_t>(std::count_if(list.events.begin(), list.events.end(), IsNoteOn));
+    const auto limit = static_cast<std::size_t>(noteOnLimit_);
+    return noteOns > limit ? noteOns - limit : 0;
+}
+
+// A note a chase strikes is ended by the song's own note-off, which the
+// thinning hands over only for a key it saw start.
+void Sequencer::SendMadeEvent(const EventList& list, const Event& event, std::size_t& dropped) {
+    if (IsNoteOn(event)) {
+        if (dropped > 0) {
+            --dropped;
+            return;
+        }
+        sounding_.set(KeyOf(event));
+    } else if (IsNoteOff(event)) {
+        if (noteOnLimit_ > 0 && !sounding_.test(KeyOf(event)))
+            return;
+        sounding_.reset(KeyOf(event));
+    }
+    port_.Send(event, list.SysexOf(event));
+}
+
+void Sequencer::SendMade(const EventList& list) {
+    std::size_t dropped = NoteOnsBeyondLimit(list);
+    for (const Event& event : list.events)
+        SendMadeEvent(list, event, dropped);
+}
+
+// Sends the chase on from where the last block left it, up to a block's share
+// of notes. Returns true once all of it is sent.
+bool Sequencer::SendChase(Playing& playing) {
+    const auto& events = playing.chase.events;
+    int struck = 0;
+    for (; playing.chaseSent < events.size(); ++playing.chaseSent) {
+        const Event& event = events[playing.chaseSent];
+        if (IsNoteOn(event) && playing.chaseDropped == 0 && struck++ == ChaseNoteOnsPerBlock)
+            return false;
+        SendMadeEvent(playing.chase, event, playing.chaseDropped);
+    }
+    return true;
 }
 
 // The events from `from` to `to` fall in one block.

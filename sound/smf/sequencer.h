@@ -67,6 +67,24 @@ public:
     void StopAll();
     bool IsPlaying(PlayId id) const;
 
+    // Moves the song started as `id`, if it still plays, to `songFrame` of the
+    // song (clamped to its length): at the next block what sounds fades out
+    // within a few milliseconds, and the song goes on from there with every
+    // part as playing from the start would have left it, the notes sounding
+    // there struck again. A marked loop's passes go on from there as from a
+    // start at that place: a place in the intro plays the intro, then the loop.
+    // The repeats left and the jumps back counted so far stay.
+    void Seek(PlayId id, std::int64_t songFrame);
+
+    // How fast songs play against their own time, from MinRate to MaxRate
+    // (clamped), from the next block on and without a gap. Only when events
+    // come changes: the pitch stays, and positions and lengths stay in the
+    // song's own time.
+    static constexpr double MinRate = 0.5;
+    static constexpr double MaxRate = 2.0;
+    void SetRate(double rate);
+    double Rate() const { return rate_.load(std::memory_order_relaxed); }
+
     // Where the song started as `id` stands, for a panel that shows it: the
     // frame within the pass that plays, counted from the song's start, and how
     // many times it has gone back to repeat. Nothing once it has stopped or
@@ -90,6 +108,15 @@ public:
     void Render(float* left, float* right, int frames) noexcept;
     // Frames rendered so far.
     std::int64_t Clock() const { return clock_.load(std::memory_order_acquire); }
+    // How far songs have advanced in their own time: the clock at rate 1.
+    std::int64_t SongClock() const { return songClock_.load(std::memory_order_acquire); }
+
+    // How long a seek takes to fade out what sounds.
+    static constexpr int FadeBlocks = 4;
+    // The most notes a chase strikes in one block: each costs the synthesizer
+    // some 10 us, and a song held under the pedals may have hundreds sounding.
+    // The song goes on once the last is struck.
+    static constexpr int ChaseNoteOnsPerBlock = 32;
 
 private:
     struct Playing {
@@ -98,9 +125,16 @@ private:
         std::int64_t startFrame = 0;
         std::int32_t repeatsLeft = 0;
         bool started = false;
-        std::int64_t passOrigin = 0; // clock frame of the pass's frame 0
-        std::size_t next = 0;        // next event of the pass
-        std::int64_t jumps = 0;      // back to the loop's start, or the song's
+        std::int64_t passOrigin = 0;  // clock frame of the pass's frame 0
+        std::size_t next = 0;         // next event of the pass
+        std::int64_t jumps = 0;       // back to the loop's start, or the song's
+        std::int64_t jumpsBefore = 0; // counted before a seek, for ProgressOf
+        // From a seek: replaces the playing of the same id; Begin sends the chase.
+        bool seek = false;
+        bool chased = false;
+        EventList chase;
+        std::size_t chaseSent = 0;    // events of the chase sent so far
+        std::size_t chaseDropped = 0; // note-ons of the chase still to leave out
         // A marked loop only.
         std::int64_t firstJump = 0; // clock frame of the first jump back
         bool startedPastLoop = false;
@@ -118,16 +152,24 @@ private:
     void Post(Request request);
     void FreeRetired();
     static void Discard(Request request);
+    static void PlaceAt(Playing& playing, std::int64_t songFrame);
 
     // Audio thread.
     void TakeRequest();
+    void TakeSeek(Playing* seek);
+    std::int64_t SongFramesOfBlock();
+    void Fade();
     void Retire(Playing* playing);
     void Begin(Playing& playing);
+    bool SendChase(Playing& playing);
     void Dispatch(std::int64_t blockEnd);
     void DispatchLoop(std::int64_t blockEnd);
     void End(Playing& playing);
     void Send(const Song& song, std::size_t from, std::size_t to);
     void SendThinned(const Song& song, std::size_t from, std::size_t to);
+    void SendMade(const EventList& list);
+    std::size_t NoteOnsBeyondLimit(const EventList& list) const;
+    void SendMadeEvent(const EventList& list, const Event& event, std::size_t& dropped);
     void Silence();
     void RenderBlock();
     void Show(const Playing& playing);
@@ -141,6 +183,8 @@ private:
     std::atomic<std::size_t> retiredRead_{0};    // by the event thread
     std::atomic<PlayId> endedId_{0};             // the last song that ended on its own
     std::atomic<std::int64_t> clock_{0};
+    std::atomic<std::int64_t> songClock_{0};
+    std::atomic<double> rate_{1.0};
     // Where the song plays, for ProgressOf: written by the audio thread at each
     // start and jump, read whole by the event thread, which tries again while
     // the count is odd or changed under it.
@@ -152,6 +196,7 @@ private:
     // Event thread only.
     PlayId lastId_ = 0;
     bool lastStopped_ = false;
+    std::shared_ptr<const Song> lastSong_; // of lastId_, for Seek
 
     int noteOnLimit_ = 0; // set before rendering starts
 
@@ -161,6 +206,8 @@ private:
     // note-off has ended since, as far as this sequencer can tell.
     std::bitset<Channels * 128> sounding_;
     bool silenceRequested_ = false;
+    double rateCarry_ = 0; // song time short of a whole frame, carried to the next block
+    int fadeLeft_ = 0;     // blocks of a seek's fade still to render
     float blockLeft_[BlockFrames] = {};
     float blockRight_[BlockFrames] = {};
     int blockUsed_ = BlockFrames;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -34,6 +35,19 @@ struct Event {
     std::uint32_t sysexLength = 0;
 };
 
+// Events made for the synthesizer rather than read from the song, with the
+// system exclusive bytes they carry.
+struct EventList {
+    std::vector<Event> events;
+    std::vector<std::uint8_t> sysexBytes;
+
+    std::span<const std::uint8_t> SysexOf(const Event& event) const {
+        return std::span(sysexBytes).subspan(event.sysexOffset, event.sysexLength);
+    }
+};
+
+class ChaseIndex;
+
 // The part of a song that repeats. Unmarked, the whole song repeats as it
 // always has: each pass right where the last ended, nothing undone between
 // passes. Marked (controller 111, or "loopStart" and "loopEnd" markers), the
@@ -50,10 +64,11 @@ struct SongLoop {
     double exactStartFrame = 0; // unrounded, so that many passes never drift
     double exactEndFrame = 0;
     // Sent at each jump back, after every note is released: what the song's
-    // events had set by the loop's start where the jump finds it otherwise,
-    // from the loop's end or, after a start past the loop, from the song's end.
-    std::vector<Event> restoreFromLoopEnd;
-    std::vector<Event> restoreFromSongEnd;
+    // events had set by the loop's start, and the notes sounding there, where
+    // the jump finds it otherwise: from the loop's end or, after a start past
+    // the loop, from the song's end.
+    EventList restoreFromLoopEnd;
+    EventList restoreFromSongEnd;
 };
 
 struct TempoPoint {
@@ -74,6 +89,8 @@ struct Song {
     std::int64_t lengthTicks = 0;
     std::int64_t lengthFrames = 0;
     SongLoop loop;
+    // Where the synthesizer stands at any event, made when the song is read.
+    std::shared_ptr<const ChaseIndex> chase;
 
     // Ticks past the end keep the last tempo.
     double ExactFrameAtTick(std::int64_t tick) const;

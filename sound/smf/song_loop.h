@@ -21,7 +21,8 @@ struct LoopMarkers {
 // Marks `song`'s loop, once its events have their frames: between the first
 // "loopStart" marker and the first "loopEnd" after it, else from the first
 // controller 111 to the song's end, else nowhere (the whole song repeats).
-// Works out what to send at each jump back so that each pass sounds as the first.
+// Indexes the song for chases (Song::chase), and works out from the index what
+// to send at each jump back so that each pass sounds as the first.
 void MarkLoop(Song& song, const LoopMarkers& markers);
 
 } // namespace Smf

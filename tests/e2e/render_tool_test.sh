@@ -50,6 +50,9 @@ $work/note.mid $work/a.wav --volume 2001|the volume must be a whole number from 
 $work/note.mid $work/a.wav --volume loud|the volume must be a whole number from -2000 to 2000
 $work/note.mid $work/a.wav --repeats -2|the repeats must be -1 or a whole number from 0
 $work/note.mid $work/a.wav --seconds|--seconds needs a value
+$work/note.mid $work/a.wav --start -1|the start must be a number of seconds from 0 to 21600
+$work/note.mid $work/a.wav --rate 2.5|the rate must be a number from 0.5 to 2
+$work/note.mid $work/a.wav --rate fast|the rate must be a number from 0.5 to 2
 $work/note.mid $work/a.wav --tempo 2|unknown option --tempo
 $work/note.mid $work/a.wav --bogus|unknown option --bogus
 --bogus $work/note.mid $work/a.wav|unknown option --bogus
@@ -89,6 +92,15 @@ expect_status 0 "$render" "$work/loop.mid" "$work/loopforever.wav" --repeats -1
 
 expect_status 0 "$render" "$work/note.mid" "$work/short.wav" --seconds 0.5
 [ "$(frames "$work/short.wav")" -eq 22050 ] || fail "--seconds 0.5 did not render 22050 frames"
+
+# Started halfway through its one note, the song strikes it again there; --seconds
+# counts from the start. Twice as fast, two passes take a second.
+expect_status 0 "$render" "$work/note.mid" "$work/from.wav" --start 0.5 --seconds 0.25
+[ "$(frames "$work/from.wav")" -eq 11025 ] || fail "--seconds 0.25 after --start did not render 11025 frames"
+awk -v r="$(rms "$work/from.wav")" 'BEGIN { exit !(r > 0.001) }' ||
+    fail "the note held across --start 0.5 was not struck again"
+expect_status 0 "$render" "$work/note.mid" "$work/fast.wav" --rate 2 --repeats -1
+[ "$(frames "$work/fast.wav")" -eq 44100 ] || fail "two passes at --rate 2 did not render 44100 frames"
 
 expect_status 0 "$render" "$work/note.mid" "$work/loud.wav" --seconds 1
 expect_status 0 "$render" "$work/note.mid" "$work/quiet.wav" --seconds 1 --volume -600

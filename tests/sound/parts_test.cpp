@@ -197,15 +197,17 @@ TEST(FluidSegmentPresets, FollowTheDrumPartsOfEveryPort) {
                              {Preset{128, 25}, Preset{8, 4}, Preset{128, 16}, Preset{0, 40}}));
 }
 
-// A bank chosen before the loop, for the program after it: the jump back
-// chooses that bank's instrument for the program at the loop's start.
+// A bank selected after a program and before the loop: the jump back chooses
+// the program from the bank it was chosen from, and the bank selected since
+// is for the loop's own program change.
 TEST(FluidSegmentPresets, FollowTheJumpsBackOfAMarkedLoop) {
     const Bytes song =
         Song({At(0, Program(0, 5)), At(10, Controller(0, 0, 8)), At(86, Marker("loopStart")),
               At(0, Program(0, 6)), At(96, Marker("loopEnd")), At(0, EndOfTrack())});
     const auto presets = FluidSynthService::FluidSegment::PresetsOf(Smf::ReadSong(song));
     using Preset = FluidSynthService::FluidPerformance::Preset;
-    EXPECT_THAT(presets, ::testing::IsSupersetOf({Preset{0, 5}, Preset{8, 6}, Preset{8, 5}}));
+    EXPECT_THAT(presets, ::testing::IsSupersetOf({Preset{0, 5}, Preset{8, 6}}));
+    EXPECT_THAT(presets, ::testing::Not(::testing::Contains(Preset{8, 5})));
 }
 
 } // namespace

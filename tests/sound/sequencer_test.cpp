@@ -324,6 +324,78 @@ TEST_F(SequencerTest, TellsWhereThePassStandsAndHowOftenItWentBack) {
     EXPECT_FALSE(sequencer.ProgressOf(next)) << "a song stopped";
 }
 
+// A seek into the intro, after the loop has gone back once: what sounds fades
+// out over FadeBlocks blocks, then the song goes on from the intro's place,
+// through the loop again, never back to the intro.
+TEST_F(SequencerTest, SeeksToAPlaceInTheSongAfterAFade) {
+    auto id = sequencer.Play(Read(Looped), 0, -1); // loop from frame 22050 to 44100
+    Render(50048);
+    constexpr std::int64_t Target = 11025;
+    sequencer.Seek(id, Target);
+    Render(39936);
+    constexpr std::int64_t Begun = 50048 + Smf::Sequencer::FadeBlocks * Smf::BlockFrames;
+    constexpr std::int64_t Origin = Begun - Target; // where the song's frame 0 would have been
+    constexpr std::int64_t Jump = Origin + 44100;
+    EXPECT_THAT(port.released, ElementsAre(BlockOf(44100), 50048, BlockOf(Jump)));
+    EXPECT_THAT(port.silenced, ElementsAre(0, Begun));
+    EXPECT_THAT(port.FramesOf(0x90, 60), ElementsAre(0));
+    EXPECT_THAT(port.FramesOf(0x90, 62), ElementsAre(BlockOf(22050), BlockOf(44100),
+                                                     BlockOf(Origin + 22050), BlockOf(Jump)));
+    const auto progress = sequencer.ProgressOf(id);
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->frame, sequencer.Clock() - (Jump - 22050));
+    EXPECT_EQ(progress->jumpsBack, 2);
+}
+
+TEST_F(SequencerTest, ASeekBeforeTheFirstBlockStartsTheSongThereWithNothingToFade) {
+    auto id = sequencer.Play(Read(Looped), 0, 0);
+    sequencer.Seek(id, 33075); // tick 144, key 64 itself
+    Render(22050);
+    EXPECT_TRUE(port.released.empty());
+    EXPECT_THAT(port.silenced, ElementsAre(0));
+    EXPECT_THAT(port.FramesOf(0x90, 64), ElementsAre(0));
+    EXPECT_THAT(port.FramesOf(0x90, 66), ElementsAre(BlockOf(44100 - 33075)));
+}
+
+// Forty keys held at the place sought: a block's share struck at once, the
+// rest in the next block, and the song's own events from there on.
+TEST_F(SequencerTest, StrikesAChasesNotesOverBlocksBeforeTheSongGoesOn) {
+    std::vector<Timed> held;
+    for (int key = 40; key < 80; ++key)
+        held.push_back({0, NoteOn(0, key, 100)});
+    held.push_back({96, NoteOn(0, 100, 100)});
+    auto id = sequencer.Play(Read(Concat({Header(0, 1, 96), TrackAt(held, 192)})), 0, 0);
+    sequencer.Seek(id, 11025); // tick 48
+    Render(22050);
+    std::vector<std::int64_t> struck;
+    for (const auto& sent : port.sent)
+        if (sent.status == 0x90 && sent.data1 < 80)
+            struck.push_back(sent.frame);
+    ASSERT_EQ(struck.size(), 40u);
+    EXPECT_EQ(std::count(struck.begin(), struck.end(), 0), Smf::Sequencer::ChaseNoteOnsPerBlock);
+    EXPECT_EQ(std::count(struck.begin(), struck.end(), Smf::BlockFrames),
+              40 - Smf::Sequencer::ChaseNoteOnsPerBlock);
+    EXPECT_THAT(port.FramesOf(0x90, 100), ElementsAre(BlockOf(Smf::BlockFrames + 22050 - 11025)));
+}
+
+// Events come `rate` times as often, and the song's own frames are what ProgressOf
+// tells; a change takes effect at the next block.
+TEST_F(SequencerTest, PlaysAtTheRateSetWhereverItChanges) {
+    auto id = sequencer.Play(Read(Looped), 0, 0);
+    sequencer.SetRate(2.0);
+    Render(6400);
+    EXPECT_EQ(sequencer.ProgressOf(id)->frame, 2 * 6400);
+    sequencer.SetRate(0.5);
+    Render(60000);
+    // Key 62 at frame 22050 of the song: 12800 of its frames played at 2, the rest at 0.5.
+    const std::int64_t atHalf = 6400 + 2 * (22050 - 12800);
+    EXPECT_NEAR(static_cast<double>(port.FramesOf(0x90, 62).front()), atHalf, Smf::BlockFrames);
+    EXPECT_NEAR(static_cast<double>(sequencer.ProgressOf(id)->frame),
+                12800 + (sequencer.Clock() - 6400) / 2.0, 1);
+    sequencer.SetRate(5.0);
+    EXPECT_EQ(sequencer.Rate(), Smf::Sequencer::MaxRate);
+}
+
 // Where a pass starts from a start point inside the loop or past it.
 struct StartPoint {
     const char* what;
@@ -618,10 +690,14 @@ TEST_F(SequencerTest, EventThreadAndAudioThreadMeetSafely) {
     for (int i = 0; i < 2000; ++i) {
         auto id = sequencer.Play(song, i % 200, i % 3 - 1);
         EXPECT_GE(sequencer.Clock(), 0);
+        sequencer.SetRate(0.5 + i % 4 * 0.5);
+        if (i % 3 == 0)
+            sequencer.Seek(id, i * 100);
         if (i % 2)
             sequencer.Stop(id);
         else
             sequencer.IsPlaying(id);
+        sequencer.ProgressOf(id);
     }
     sequencer.StopAll();
     auto stoppedAt = sequencer.Clock();

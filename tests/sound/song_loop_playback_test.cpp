@@ -1,5 +1,6 @@
 #include "offline_service.h"
 #include "sound/fluidsynth/soundfont_paths.h"
+#include "sound_shape.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -182,6 +183,57 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    3.0,
                    {{0.75, F}, {1.25, F}, {1.75, F}}}));
+
+// A loop from tick 96 to 288 (1/2 s to 1 1/2 s) with a note on channel 1 at
+// its start, after `before` and with `inside` after the note: every pass's
+// note should sound as the first pass's did.
+struct LoopSettings {
+    const char* what;
+    std::vector<Timed> before;
+    std::vector<Timed> inside;
+};
+
+void PrintTo(const LoopSettings& settings, std::ostream* out) {
+    *out << settings.what;
+}
+
+class EachPassSounds : public ::testing::TestWithParam<LoopSettings> {};
+
+TEST_P(EachPassSounds, AsTheFirst) {
+    SongFolder folder;
+    OfflineService service;
+    ASSERT_TRUE(service.SetUp());
+    auto song = service.sound.LoadMusic(
+        folder.Write("loop.mid", Format0({GetParam().before,
+                                          MarkerAt(96, "loopStart"),
+                                          {{100, NoteOn(0, 60, 100)}, {180, NoteOff(0, 60)}},
+                                          GetParam().inside,
+                                          MarkerAt(288, "loopEnd")},
+                                         288)));
+    ASSERT_FALSE(song.IsEmpty());
+    ASSERT_TRUE(service.sound.PlayMusic(song, 2));
+    const auto audio = service.Render(3.0);
+    const auto first = ShapeOf(audio, 0.55, 0.95);
+    for (double pass : {1.0, 2.0}) {
+        const auto again = ShapeOf(audio, 0.55 + pass, 0.95 + pass);
+        SCOPED_TRACE(::testing::Message()
+                     << "first: " << first << "\npass " << pass + 1 << ": " << again);
+        EXPECT_NEAR(again.levelDb, first.levelDb, 1.0);
+        EXPECT_NEAR(again.side, first.side, 0.05);
+        for (int octave = 0; octave < SoundShape::Octaves; ++octave)
+            EXPECT_NEAR(again.octaveDb[octave], first.octaveDb[octave], 3.0) << "octave " << octave;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetBeforeOrInTheLoop, EachPassSounds,
+    ::testing::Values(
+        // FluidSynth starts the balance centred, where the song leaves it.
+        LoopSettings{"the balance set only inside the loop", {}, ControllerAt(200, 0, 8, 64)},
+        // The sine wave of bank 8, where bank 0 has a square wave.
+        LoopSettings{"a program chosen from bank 8, bank 0 selected after it",
+                     {{0, Controller(0, 0, 8)}, {0, Program(0, 80)}, {10, Controller(0, 0, 0)}},
+                     {{200, Program(0, 81)}}}));
 
 std::uint64_t Fnv1a(const std::vector<float>& samples) {
     std::uint64_t hash = 14695981039346656037u;

@@ -1,4 +1,4 @@
-// kestrova-render FILE OUT.wav [--volume V] [--seconds S] [--repeats N]
+// kestrova-render FILE OUT.wav [--volume V] [--seconds S] [--repeats N] [--start T] [--rate R]
 // kestrova-render --version | --help
 // Plays FILE through the sound module into a WAV file, as PLAY would sound.
 
@@ -36,6 +36,8 @@ struct Arguments {
     std::int32_t volume = 0;
     std::optional<double> seconds;
     std::int32_t repeats = 0;
+    double start = 0;
+    double rate = 1.0;
     bool version = false;
     bool help = false;
 };
@@ -45,9 +47,16 @@ int Usage(const std::string& problem, std::ostream& printedTo = std::cerr) {
     if (!problem.empty())
         printedTo << "kestrova-render: " << problem << "\n";
     printedTo << "usage: kestrova-render FILE OUT.wav [--volume V] [--seconds S] [--repeats N]\n"
+              << "                      [--start T] [--rate R]\n"
               << "       kestrova-render --help | --version\n"
               << "  V: master volume in hundredths of a decibel, -2000 to 2000 (default 0)\n"
-              << "  S: seconds to render (default: the song and its release tail)\n"
+              << "  S: seconds to render from the start (default: the song from there and its\n"
+              << "     release tail)\n"
+              << "  T: seconds into the song to start from, every part set and every note\n"
+              << "     sounding there struck as playing from the beginning would have left\n"
+              << "     them (default 0)\n"
+              << "  R: how fast to play, 0.5 to 2 times the song's tempo, the pitch kept\n"
+              << "     (default 1)\n"
               << "  N: times to play the song's loop again after the first pass, -1 for ever\n"
               << "     (default 0); the loop is the whole song unless the song marks one\n"
               << "     (controller 111, or loopStart and loopEnd markers)\n"
@@ -75,7 +84,8 @@ std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& prob
             arguments.help = true;
         } else if (argument.starts_with("--")) {
             // Named as unknown wherever it stands, also last, where it has no value.
-            if (argument != "--volume" && argument != "--seconds" && argument != "--repeats") {
+            if (argument != "--volume" && argument != "--seconds" && argument != "--repeats" &&
+                argument != "--start" && argument != "--rate") {
                 problem = "unknown option " + std::string(argument);
                 return std::nullopt;
             }
@@ -99,6 +109,22 @@ std::optional<Arguments> ParseArguments(int argc, char** argv, std::string& prob
                     return std::nullopt;
                 }
                 arguments.seconds = seconds;
+            } else if (argument == "--start") {
+                auto start = Parse<double>(value);
+                if (!start || !(*start >= 0) || *start > MaxSeconds) {
+                    problem = "the start must be a number of seconds from 0 to " +
+                              std::to_string(MaxSeconds);
+                    return std::nullopt;
+                }
+                arguments.start = *start;
+            } else if (argument == "--rate") {
+                auto rate = Parse<double>(value);
+                if (!rate || !(*rate >= Smf::Sequencer::MinRate) ||
+                    *rate > Smf::Sequencer::MaxRate) {
+                    problem = "the rate must be a number from 0.5 to 2";
+                    return std::nullopt;
+                }
+                arguments.rate = *rate;
             } else if (argument == "--repeats") {
                 auto repeats = Parse<std::int32_t>(value);
                 if (!repeats || *repeats < -1) {
@@ -162,11 +188,17 @@ int Render(const Arguments& arguments) {
     // The song reader says why a file is refused, and how long a song lasts,
     // before the sound module plays it.
     std::int64_t frames = 0;
+    const auto startFrame = std::llround(arguments.start * Smf::SampleRate);
     try {
         const Smf::Song read = Smf::ReadSongFile(arguments.file);
         // Repeated for ever: to the loop's end, and the loop once more.
-        frames = arguments.repeats < 0 ? Smf::JumpFrame(read, 1)
-                                       : Smf::PlayedFrames(read, arguments.repeats);
+        const std::int64_t songFrames = arguments.repeats < 0
+                                            ? Smf::JumpFrame(read, 1)
+                                            : Smf::PlayedFrames(read, arguments.repeats);
+        // Played faster, the same music lasts fewer frames.
+        frames =
+            std::llround(static_cast<double>(std::max<std::int64_t>(songFrames - startFrame, 0)) /
+                         arguments.rate);
     } catch (const Smf::ReadError& error) {
         return Fail(arguments.file + ": " + error.what());
     }
@@ -188,7 +220,11 @@ int Render(const Arguments& arguments) {
     if (song.IsEmpty())
         return Fail(arguments.file + ": the file changed while it was read");
     sound.SetMusicVolume(arguments.volume);
+    sound.SetMusicRate(arguments.rate);
     sound.PlayMusic(song, arguments.repeats);
+    // Asked for before the first block, the song simply begins there.
+    if (startFrame > 0)
+        sound.SeekMusic(song, Smf::DurationOfFrames(startFrame));
 
     auto device = offline->Device();
     bool untilQuiet = !arguments.seconds;
