@@ -507,13 +507,14 @@ void Sequencer::SendMade(const EventList& list) {
 }
 
 // Sends the chase on from where the last block left it, up to a block's share
-// of notes. Returns true once all of it is sent.
+// of notes and of events. Returns true once all of it is sent.
 bool Sequencer::SendChase(Playing& playing) {
     const auto& events = playing.chase.events;
     int struck = 0;
-    for (; playing.chaseSent < events.size(); ++playing.chaseSent) {
+    for (int sent = 0; playing.chaseSent < events.size(); ++playing.chaseSent, ++sent) {
         const Event& event = events[playing.chaseSent];
-        if (IsNoteOn(event) && playing.chaseDropped == 0 && struck++ == ChaseNoteOnsPerBlock)
+        if (sent == ChaseEventsPerBlock ||
+            (IsNoteOn(event) && playing.chaseDropped == 0 && struck++ == ChaseNoteOnsPerBlock))
             return false;
         SendMadeEvent(playing.chase, event, playing.chaseDropped);
     }

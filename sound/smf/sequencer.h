@@ -117,6 +117,9 @@ public:
     // some 10 us, and a song held under the pedals may have hundreds sounding.
     // The song goes on once the last is struck.
     static constexpr int ChaseNoteOnsPerBlock = 32;
+    // And the most events of any kind: a song may pass thousands of system
+    // exclusive messages on to the synthesizer, which a chase sends again.
+    static constexpr int ChaseEventsPerBlock = 1024;
 
 private:
     struct Playing {

@@ -378,6 +378,25 @@ TEST_F(SequencerTest, StrikesAChasesNotesOverBlocksBeforeTheSongGoesOn) {
     EXPECT_THAT(port.FramesOf(0x90, 100), ElementsAre(BlockOf(Smf::BlockFrames + 22050 - 11025)));
 }
 
+// Messages the synthesizer takes as they are, sent again by a chase: a block's
+// share at once, the rest in the next block.
+TEST_F(SequencerTest, SendsAChasesMessagesOverBlocksBeforeTheSongGoesOn) {
+    constexpr int Messages = Smf::Sequencer::ChaseEventsPerBlock + 100;
+    std::vector<Timed> sysex;
+    for (int i = 0; i < Messages; ++i)
+        sysex.push_back({0, Sysex({0x7F, 0x7F, 0x04, 0x01, 0x00, 0x7F, 0xF7})}); // master volume
+    auto id = sequencer.Play(Read(Concat({Header(0, 1, 96), TrackAt(sysex, 192)})), 0, 0);
+    sequencer.Seek(id, 11025);
+    Render(1024);
+    std::vector<std::int64_t> frames;
+    for (const auto& sent : port.sent)
+        if (sent.status == 0xF0)
+            frames.push_back(sent.frame);
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(Messages));
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), 0), Smf::Sequencer::ChaseEventsPerBlock);
+    EXPECT_EQ(frames.back(), Smf::BlockFrames);
+}
+
 // Events come `rate` times as often, and the song's own frames are what ProgressOf
 // tells; a change takes effect at the next block.
 TEST_F(SequencerTest, PlaysAtTheRateSetWhereverItChanges) {

@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the MIDI file reader and plays whatever it accepts
 // for a moment through the part set-up, so that none of them can be made to
 // crash or spin. The input's last bytes choose how it is played: where it
-// starts, how often it repeats, the sequencer's limit of notes a block and how
-// long it renders; the bytes before them are the file.
+// starts, how often it repeats, the sequencer's limit of notes a block, how
+// long it renders, where it seeks to halfway and at what rate; the bytes
+// before them are the file.
 
 #include "sound/smf/part_setup.h"
 #include "sound/smf/sequencer.h"
@@ -48,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t repeats = input.PickValueInArray<std::int32_t>({-1, 0, 1, 3, 2147483647});
     const int noteLimit = input.ConsumeIntegralInRange(0, 300);
     const int blocks = input.ConsumeIntegralInRange(1, 64);
+    const auto seekFrame = input.ConsumeIntegral<std::uint32_t>();
+    const double rate = input.ConsumeIntegralInRange(1, 8) / 4.0;
     const std::vector<std::uint8_t> file = input.ConsumeRemainingBytes<std::uint8_t>();
     std::shared_ptr<const Smf::Song> song;
     try {
@@ -60,9 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NullPort port;
     Smf::Sequencer sequencer(port);
     sequencer.LimitNoteOnsPerBlock(noteLimit);
-    sequencer.Play(song, startTick, repeats);
+    sequencer.SetRate(rate);
+    const auto id = sequencer.Play(song, startTick, repeats);
     float left[1024], right[1024];
-    for (int i = 0; i < blocks; ++i)
+    for (int i = 0; i < blocks; ++i) {
+        if (i == blocks / 2)
+            sequencer.Seek(id, seekFrame);
         sequencer.Render(left, right, 1024);
+    }
     return 0;
 }
