@@ -55,6 +55,16 @@ public:
     std::chrono::microseconds ChosenSongLength() const;
     int VolumeValue() const;
     void SetVolumeValue(int value);
+    // While a song plays, it can be moved to any place of its own time, its
+    // parts as playing from the start would have left them.
+    bool CanSeek() const;
+    // False, and nothing moved, when no song plays.
+    bool SeekTo(std::chrono::microseconds fromStart);
+    // How fast songs play, 0.5 to 2, their pitch kept; held until changed or
+    // the program ends. 0 stops the song, as a pause would; anything else
+    // outside the range is ignored.
+    double Rate() const { return rate_; }
+    void SetRate(double rate);
     void ClickPlay();
     void ClickStop();
 
@@ -153,6 +163,14 @@ private:
     SongHandle Song;
     QByteArray CurrentFile;
     QByteArray SongFile; // the file Song was loaded from
+    double rate_ = 1.0;
+    // The place last sought, read as the song's position until the audio
+    // thread has surely taken it there.
+    struct Sought {
+        std::chrono::microseconds fromStart{0};
+        std::chrono::steady_clock::time_point when;
+    };
+    std::optional<Sought> sought_;
 
     FileListBox* File1 = nullptr;
     DirListBox* Dir1 = nullptr;

@@ -1,3 +1,4 @@
+#include "event_log.h"
 #include "form1.h"
 #include "main_window/lists/file_list_box.h"
 
@@ -38,11 +39,58 @@ QString Form1::TitleShown() const {
     return Label1->text();
 }
 
+namespace {
+
+// Longer than the audio thread takes to reach a place sought: its next period,
+// and the fade out of what sounded, on a busy machine too.
+constexpr std::chrono::milliseconds SeekSettles{150};
+
+} // namespace
+
 std::optional<MusicService::PlayPosition> Form1::PlayPosition() const {
     if (!IsPlaying()) {
         return std::nullopt;
     }
-    return sound_.MusicPosition(Song);
+    auto position = sound_.MusicPosition(Song);
+    if (position && sought_) {
+        const auto since = std::chrono::steady_clock::now() - sought_->when;
+        if (since < SeekSettles) {
+            position->fromStart =
+                sought_->fromStart + std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::duration<double, std::micro>(since) * rate_);
+        }
+    }
+    return position;
+}
+
+bool Form1::CanSeek() const {
+    return IsPlaying() && ChosenSongLength().count() > 0;
+}
+
+bool Form1::SeekTo(std::chrono::microseconds fromStart) {
+    if (!CanSeek()) {
+        return false;
+    }
+    LogUserAction("SEEK " + std::to_string(fromStart.count()));
+    if (!sound_.SeekMusic(Song, fromStart)) {
+        return false;
+    }
+    sought_ = Sought{fromStart, std::chrono::steady_clock::now()};
+    return true;
+}
+
+void Form1::SetRate(double rate) {
+    if (rate == 0.0) {
+        WhenIdle([this] { ClickStop(); });
+        return;
+    }
+    if (!(rate >= 0.5 && rate <= 2.0) || rate == rate_) {
+        return;
+    }
+    if (sound_.SetMusicRate(rate)) {
+        rate_ = rate;
+        emit StateChanged();
+    }
 }
 
 std::chrono::microseconds Form1::ChosenSongLength() const {

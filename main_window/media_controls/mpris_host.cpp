@@ -9,7 +9,8 @@
 namespace {
 
 // The player's properties that follow the window; the others never change.
-constexpr const char* Watched[] = {"PlaybackStatus", "CanPlay", "Metadata", "Volume"};
+constexpr const char* Watched[] = {"PlaybackStatus", "CanPlay", "CanSeek",
+                                   "Metadata",       "Volume",  "Rate"};
 
 // Soon enough for a panel's position bar; a song's pass lasts seconds.
 constexpr int JumpWatchMilliseconds = 250;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDBusObjectPath>
 #include <QString>
 #include <QVariantMap>
 
@@ -10,6 +11,10 @@
 // that means "no track".
 QVariantMap MprisMetadata(const QByteArray& filePath, const QString& titleShown,
                           qint64 lengthMicroseconds = 0);
+
+// The chosen file's mpris:trackid: the same for the same path, and the id
+// that means "no track" for none.
+QDBusObjectPath MprisTrackId(const QByteArray& filePath);
 
 // file:// and the path's bytes, percent-encoded as they are, whatever their encoding.
 QString FileUrlOfPath(const QByteArray& filePath);

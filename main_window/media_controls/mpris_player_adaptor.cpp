@@ -5,7 +5,9 @@
 #include "mpris_metadata.h"
 #include "mpris_volume.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* host, Form1& form)
     : QDBusAbstractAdaptor(host), form_(form) {}
@@ -33,6 +35,48 @@ void MprisPlayerAdaptor::SetVolume(double gain) {
         return;
     }
     form_.SetVolumeValue(BarValueOfGain(gain));
+}
+
+double MprisPlayerAdaptor::Rate() const {
+    return form_.Rate();
+}
+
+void MprisPlayerAdaptor::SetRate(double rate) {
+    form_.SetRate(rate);
+}
+
+bool MprisPlayerAdaptor::CanSeek() const {
+    return form_.CanSeek();
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong Offset) {
+    const auto position = form_.PlayPosition();
+    if (!position || !form_.CanSeek()) {
+        return;
+    }
+    const qlonglong length = form_.ChosenSongLength().count();
+    qlonglong target = 0;
+    if (__builtin_add_overflow(position->fromStart.count(), Offset, &target)) {
+        target = Offset < 0 ? 0 : std::numeric_limits<qlonglong>::max();
+    }
+    if (target > length) {
+        return;
+    }
+    SeekTo(std::max<qlonglong>(target, 0));
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position) {
+    if (!form_.CanSeek() || TrackId != MprisTrackId(form_.CurrentFilePath()) || Position < 0 ||
+        Position > form_.ChosenSongLength().count()) {
+        return;
+    }
+    SeekTo(Position);
+}
+
+void MprisPlayerAdaptor::SeekTo(qlonglong position) {
+    if (form_.SeekTo(std::chrono::microseconds(position))) {
+        emit Seeked(position);
+    }
 }
 
 bool MprisPlayerAdaptor::CanPlay() const {

@@ -8,9 +8,10 @@ class Form1;
 
 // org.mpris.MediaPlayer2.Player: the desktop's media keys and player widget
 // press the window's own buttons and move its volume bar. A song cannot be
-// paused, sought or skipped; it repeats until stopped, each repeat going back
-// to its loop's start (the song's start when it marks none). OpenUri plays a local
-// file as the window's own lists and PLAY would.
+// paused or skipped; it repeats until stopped, each repeat going back to its
+// loop's start (the song's start when it marks none). While it plays it can be
+// sought, in its own time, and its tempo set through Rate, its pitch kept.
+// OpenUri plays a local file as the window's own lists and PLAY would.
 class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
@@ -20,8 +21,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
     Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
     Q_PROPERTY(qlonglong Position READ Position)
-    Q_PROPERTY(double MinimumRate READ Rate)
-    Q_PROPERTY(double MaximumRate READ Rate)
+    Q_PROPERTY(double MinimumRate READ MinimumRate)
+    Q_PROPERTY(double MaximumRate READ MaximumRate)
     Q_PROPERTY(bool CanGoNext READ CanGoNext)
     Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
     Q_PROPERTY(bool CanPlay READ CanPlay)
@@ -35,8 +36,10 @@ public:
     QString PlaybackStatus() const;
     QString LoopStatus() const { return QStringLiteral("Track"); }
     void SetLoopStatus(const QString&) {}
-    double Rate() const { return 1.0; }
-    void SetRate(double) {}
+    double Rate() const;
+    void SetRate(double rate);
+    double MinimumRate() const { return 0.5; }
+    double MaximumRate() const { return 2.0; }
     QVariantMap Metadata() const;
     double Volume() const;
     void SetVolume(double gain);
@@ -46,7 +49,7 @@ public:
     bool CanGoPrevious() const { return false; }
     bool CanPlay() const;
     bool CanPause() const { return true; }
-    bool CanSeek() const { return false; }
+    bool CanSeek() const;
     bool CanControl() const { return true; }
 
 public slots:
@@ -56,9 +59,11 @@ public slots:
     void Stop();
     void Next() {}
     void Previous() {}
-    void Seek([[maybe_unused]] qlonglong Offset) {}
-    void SetPosition([[maybe_unused]] const QDBusObjectPath& TrackId,
-                     [[maybe_unused]] qlonglong Position) {}
+    // Relative: below the song's start it lands there; beyond its end it does
+    // nothing, as for a player that has no next track.
+    void Seek(qlonglong Offset);
+    // Ignored for another track than the one chosen, and for a place outside the song.
+    void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position);
     void OpenUri(const QString& Uri);
 
 signals:
@@ -66,6 +71,7 @@ signals:
 
 private:
     void Later(void (Form1::*click)());
+    void SeekTo(qlonglong position);
 
     Form1& form_;
 };

@@ -45,7 +45,7 @@ monitor_pid=$!
 
 property() { get $player "$1" | sed -n 's/^(<\(.*\)>,)$/\1/p'; }
 position_s() { get $player Position | sed -n 's/.*int64 \(-\?[0-9]*\).*/\1/p' | awk '{ printf "%.2f", $1 / 1e6 }'; }
-near() { python3 -c "import sys; sys.exit(not abs($1 - $2) <= $3)"; }
+near() { python3 -c "import sys; sys.exit(not abs(($1) - ($2)) <= $3)"; }
 
 [ "$(property CanSeek)" = false ] || fail "CanSeek is $(property CanSeek) with nothing playing"
 [ "$(property MinimumRate)" = 0.5 ] && [ "$(property MaximumRate)" = 2.0 ] ||
@@ -67,15 +67,17 @@ call $player.SetPosition "objectpath '$track'" 12000000 >/dev/null
 at=$(position_s)
 near "$at" 12 0.3 || fail "Position read $at s at once after SetPosition to 12 s"
 sleep 1.5
+before=$(position_s)
 call $player.Seek 2000000 >/dev/null
 at=$(position_s)
-near "$at" 15.5 0.5 || fail "Position read $at s after Seek +2 s from about 13.5 s"
+near "$at" "$before + 2" 0.5 || fail "Position read $at s after Seek +2 s from $before s"
 call $player.SetPosition "objectpath '/io/github/kestrova/Kestrova/track/0'" 3000000 >/dev/null
 call $player.SetPosition "objectpath '$track'" -- -1 >/dev/null
 call $player.SetPosition "objectpath '$track'" 99000000 >/dev/null
 call $player.Seek 1000000000 >/dev/null
-at=$(position_s)
-near "$at" 15.5 0.6 || fail "Position read $at s after a foreign track, -1, beyond the end and +1000 s"
+now=$(position_s)
+near "$now" "$at + 0.75" 0.75 ||
+    fail "Position went from $at to $now s over a foreign track, -1, beyond the end and +1000 s"
 call $player.Seek -- -100000000 >/dev/null
 at=$(position_s)
 near "$at" 0 0.3 || fail "Position read $at s after Seek -100 s"
