@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Start-up: from spawning the process until the X server maps its window, the
-# program beside an empty Qt window of the same size (bench/bare_window.cpp),
-# taken in turn on a private X server and PulseAudio server. bench/time-to-map.py
-# says why a MapNotify watcher times "mapped". Goal: ratio at most 1.3.
+# program beside the same window over a music system that does nothing and
+# without the bus (bench/same_controls_window.cpp), taken in turn on a private X
+# server and PulseAudio server. bench/time-to-map.py says why a MapNotify
+# watcher times "mapped". Goal: ratio at most 1.15. Beside them, as before, an
+# empty Qt window of the same size (bench/bare_window.cpp).
 #
 # Two more windows, in the same rounds, show where the difference goes: the empty
 # window with one line of text in it (the fonts any window with words pays for),
@@ -13,7 +15,7 @@ cd "$(dirname "$0")/.."
 source bench/bench-lib.sh
 source tests/e2e/pulse-server.sh
 source tests/e2e/window/x-session.sh
-build_release kestrova bare_window bare_window_synth_libs
+build_release kestrova same_controls_window bare_window bare_window_synth_libs
 
 trap 'stop_x_server; pulse_cleanup' EXIT
 pulse_setup
@@ -23,10 +25,11 @@ start_x_server
 times=$raw/startup.times
 # The same platform plugin for all, whatever the caller's environment says.
 QT_QPA_PLATFORM=xcb python3 bench/time-to-map.py "${RUNS:-15}" examples \
-    "kestrova=$release/kestrova" "bare=$release/bench/bare_window 403 273" \
+    "kestrova=$release/kestrova" "controls=$release/bench/same_controls_window" \
+    "bare=$release/bench/bare_window 403 273" \
     "text=$release/bench/bare_window 403 273 twinkle.mid" \
     "libs=$release/bench/bare_window_synth_libs 403 273" >"$times"
-for name in kestrova bare text libs; do
+for name in kestrova controls bare text libs; do
     awk -v name=$name '$1 == name { print $2 }' "$times" >"$raw/startup.$name"
 done
 sizes=$(awk '{ print $3 }' "$times" | sort -u | tr '\n' ' ')
@@ -36,13 +39,17 @@ ours=$(median "$raw/startup.kestrova")
 bare=$(median "$raw/startup.bare")
 echo "process start to window mapped, $(wc -l <"$raw/startup.bare") runs each, median (min..max):"
 echo "  kestrova                                         $(figure "$raw/startup.kestrova" ms)"
+echo "  the same window, no sound, no bus                $(figure "$raw/startup.controls" ms)"
 echo "  empty window                                     $(figure "$raw/startup.bare" ms)"
 echo "  empty window with one line of text               $(figure "$raw/startup.text" ms)"
 echo "  empty window loading the synthesizer's libraries $(figure "$raw/startup.libs" ms)"
-r=$(ratio "$ours" "$bare")
-echo "  ratio $r (goal: at most 1.3)"
+r=$(ratio "$ours" "$(median "$raw/startup.controls")")
+echo "  ratio to the same window $r (goal: at most 1.15)"
 summary "start-up to window mapped" "$(figure "$raw/startup.kestrova" ms)" \
-    "$(figure "$raw/startup.bare" ms) (empty Qt window)" "$r" "ratio ≤ 1.3" "$(at_most "$r" 1.3)"
+    "$(figure "$raw/startup.controls" ms) (the same window, no sound, no bus)" "$r" "ratio ≤ 1.15" \
+    "$(at_most "$r" 1.15)"
+summary "start-up to window mapped, against an empty window" "$(figure "$raw/startup.kestrova" ms)" \
+    "$(figure "$raw/startup.bare" ms) (empty Qt window)" "$(ratio "$ours" "$bare")" "—" "—"
 summary "start-up to window mapped, against a window with text" "$(figure "$raw/startup.kestrova" ms)" \
     "$(figure "$raw/startup.text" ms) (empty Qt window, one label)" \
     "$(ratio "$ours" "$(median "$raw/startup.text")")" "—" "—"

@@ -136,7 +136,7 @@ check_after() {
     fi
     box=$(window_of エラー || true)
     [ -z "$box" ] || press_in "$box" Return
-    sleep 0.7
+    sleep 0.4
 }
 
 steps=(click PLAY STOP "PLAY again" "second start" OpenUri Quit)
