@@ -74,7 +74,9 @@ void TitleReader::Read(const std::string& path) {
                     Qt::QueuedConnection);
             }
         });
-    Patience::Await(answer->Done, started ? DefaultPatience : std::chrono::milliseconds(0));
+    if (started) {
+        Patience::Await(answer->Done, DefaultPatience);
+    }
     std::string title;
     {
         const std::lock_guard lock(shared_->Lock);
