@@ -4,8 +4,8 @@
 # One of three things stalls (SIGSTOP) before one step of a scripted session:
 # the mount that holds the song (fuse-overlayfs), the sound server (a private
 # PulseAudio), or the mount that holds the SoundFont. The steps are a click on
-# the song, PLAY, STOP, PLAY again, a second start with the song's path, the
-# bus's OpenUri of it, and the bus's Quit. After every step the bus answers
+# the song, PLAY, STOP, PLAY again, a second start with the song's path, a drop
+# of it on the window, the bus's OpenUri of it, and the bus's Quit. After every step the bus answers
 # within 1 s, the program's threads stay within their bound, and Quit ends it
 # within 3 s. A pinger asks the bus every 100 ms throughout: its longest round
 # trip is printed, the longest the event thread was kept from the bus.
@@ -111,6 +111,10 @@ step() {
         "$kestrova" "$song" >>"$x_work/second.log" 2>&1 &
         second_pid=$!
         ;;
+    drop)
+        # Taken, or refused when the mount does not answer in time; never left unanswered.
+        python3 "$here/drop-file.py" "$main" "$song" || [ $? -eq 3 ] || fail "the drop was not answered"
+        ;;
     OpenUri) call $player.OpenUri "file://$song" >/dev/null ;;
     Quit) call org.mpris.MediaPlayer2.Quit >/dev/null ;;
     esac
@@ -139,7 +143,7 @@ check_after() {
     sleep 0.4
 }
 
-steps=(click PLAY STOP "PLAY again" "second start" OpenUri Quit)
+steps=(click PLAY STOP "PLAY again" "second start" drop OpenUri Quit)
 most_threads=0
 longest_quit=0
 for stalled in mount server soundfont; do
@@ -175,7 +179,7 @@ for stalled in mount server soundfont; do
         sleep 0.5
     done
 done
-echo "PASS: 21 sessions, each with the mount, the sound server or the SoundFont stalled before" \
+echo "PASS: $((3 * ${#steps[@]})) sessions, each with the mount, the sound server or the SoundFont stalled before" \
     "one step: the bus answered every step within ${BusPatienceMs} ms (longest round trip of a" \
     "ping every 100 ms: $(cat "$longest_file") ms), at most $most_threads threads," \
     "every Quit ended the program within ${longest_quit} ms"
