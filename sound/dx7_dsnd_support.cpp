@@ -25,19 +25,79 @@ Dx7DSndSupport::~Dx7DSndSupport() {
     DxRoot.reset();
 }
 
+std::shared_ptr<MusicService::Root> Dx7DSndSupport::CreateRoot(const RootFactory& factory) {
+    auto root = factory();
+    if (!root) {
+        throw MusicService::Error("the music system could not be created");
+    }
+    return root;
+}
+
 void Dx7DSndSupport::CreateRootIfNone() {
     if (!DxRoot) {
-        DxRoot = rootFactory_();
-        if (!DxRoot) {
-            throw MusicService::Error("the music system could not be created");
-        }
+        DxRoot = CreateRoot(rootFactory_);
     }
+}
+
+Dx7DSndSupport::MusicParts
+Dx7DSndSupport::CreateMusicParts(MusicService::Root& root,
+                                 const std::shared_ptr<MusicService::SoundDevice>& device,
+                                 const std::string& searchFolder) {
+    MusicParts parts;
+    try {
+        parts.performance = root.CreatePerformance();
+        parts.performance->InitPerformance(device, 0);
+        parts.performance->SetPort(-1, 80);
+        parts.loader = root.CreateLoader();
+        parts.loader->SetSearchDirectory(searchFolder);
+    } catch (...) {
+        parts.failure = std::current_exception();
+    }
+    return parts;
+}
+
+void Dx7DSndSupport::PrepareSetUp() {
+    if (preparing_.valid() || SoundDevice) {
+        return;
+    }
+    preparing_ =
+        std::async(std::launch::async,
+                   [factory = rootFactory_, folder = std::filesystem::current_path().string()] {
+                       Prepared made;
+                       try {
+                           made.root = CreateRoot(factory);
+                           made.soundDevice = made.root->CreateSoundDevice({});
+                       } catch (...) {
+                           made.soundFailure = std::current_exception();
+                           return made;
+                       }
+                       made.music = CreateMusicParts(*made.root, made.soundDevice, folder);
+                       return made;
+                   });
+}
+
+std::optional<Dx7DSndSupport::Prepared> Dx7DSndSupport::TakePrepared() {
+    if (!preparing_.valid()) {
+        return std::nullopt;
+    }
+    // Bounded by the output's own patience and the SoundFont's first bytes, as when the
+    // work is done here, and before any window is shown.
+    return preparing_.get();
 }
 
 bool Dx7DSndSupport::InitDirectSound(MusicService::WindowHandle hWnd, const std::int32_t& level) {
     try {
-        CreateRootIfNone();
-        SoundDevice = DxRoot->CreateSoundDevice({});
+        if (auto prepared = TakePrepared()) {
+            DxRoot = std::move(prepared->root);
+            if (prepared->soundFailure) {
+                std::rethrow_exception(prepared->soundFailure);
+            }
+            SoundDevice = std::move(prepared->soundDevice);
+            preparedMusic_ = std::move(prepared->music);
+        } else {
+            CreateRootIfNone();
+            SoundDevice = DxRoot->CreateSoundDevice({});
+        }
         SoundDevice->SetCooperativeLevel(hWnd, level);
         // Opened to know that there is an output; closed again until a song is
         // chosen, so that a program with nothing to play keeps no stream running.
@@ -53,6 +113,7 @@ bool Dx7DSndSupport::InitDirectSound(MusicService::WindowHandle hWnd, const std:
 
 void Dx7DSndSupport::ReleaseDirectSound() {
     SoundDevice.reset();
+    preparedMusic_.reset();
 }
 
 bool Dx7DSndSupport::InitDirectMusic() {
@@ -65,11 +126,16 @@ bool Dx7DSndSupport::InitDirectMusic() {
             ReleaseDirectMusic();
         }
         CreateRootIfNone();
-        Performance = DxRoot->CreatePerformance();
-        Performance->InitPerformance(SoundDevice, 0);
-        Performance->SetPort(-1, 80);
-        Loader = DxRoot->CreateLoader();
-        Loader->SetSearchDirectory(std::filesystem::current_path().string());
+        // What was prepared belongs to the first set-up only.
+        auto prepared = std::exchange(preparedMusic_, std::nullopt);
+        MusicParts parts = prepared ? std::move(*prepared)
+                                    : CreateMusicParts(*DxRoot, SoundDevice,
+                                                       std::filesystem::current_path().string());
+        Performance = std::move(parts.performance);
+        Loader = std::move(parts.loader);
+        if (parts.failure) {
+            std::rethrow_exception(parts.failure);
+        }
         ListenToSetUp();
         return true;
     } catch (const std::exception& error) {

@@ -5,7 +5,9 @@
 #include "song_handle.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,6 +51,13 @@ public:
     Dx7DSndSupport(const Dx7DSndSupport&) = delete;
     Dx7DSndSupport& operator=(const Dx7DSndSupport&) = delete;
 
+    // Begins what InitDirectSound and InitDirectMusic spend their time on, on a thread of its
+    // own: making the music system, opening the output to learn that there is one, finding the
+    // SoundFont and starting to read it. A program calls it before it builds its window, so that
+    // the two run at once; the loader will search the current folder as it is now. The two
+    // Inits then take what was made, waiting for it if need be, and report its failures with
+    // the same boxes, in the same order, as when they do the work themselves.
+    void PrepareSetUp();
     bool InitDirectSound(MusicService::WindowHandle hWnd, const std::int32_t& level);
     void ReleaseDirectSound();
     bool InitDirectMusic();
@@ -95,6 +104,25 @@ public:
     bool HasLoader() const { return Loader != nullptr; }
 
 private:
+    // What was made, as far as it got: a performance that failed to set up is still closed down.
+    struct MusicParts {
+        std::shared_ptr<MusicService::Performance> performance;
+        std::shared_ptr<MusicService::Loader> loader;
+        std::exception_ptr failure;
+    };
+    // What PrepareSetUp made, and where it failed: no music parts once the sound's part failed.
+    struct Prepared {
+        std::shared_ptr<MusicService::Root> root;
+        std::shared_ptr<MusicService::SoundDevice> soundDevice;
+        std::exception_ptr soundFailure;
+        std::optional<MusicParts> music;
+    };
+    static std::shared_ptr<MusicService::Root> CreateRoot(const RootFactory& factory);
+    static MusicParts CreateMusicParts(MusicService::Root& root,
+                                       const std::shared_ptr<MusicService::SoundDevice>& device,
+                                       const std::string& searchFolder);
+    // The prepared set-up, once; nothing when none was begun.
+    std::optional<Prepared> TakePrepared();
     void CreateRootIfNone();
     void ListenToSetUp();
     std::uint64_t ForgetSetUp();
@@ -115,6 +143,9 @@ private:
         std::uint64_t performance = 0;      // under lock: the number of the one listened to
     };
     std::shared_ptr<SetUp> setUp_ = std::make_shared<SetUp>();
+    // Waited for when the module goes, if never taken: the set-up thread holds the music system.
+    std::future<Prepared> preparing_;
+    std::optional<MusicParts> preparedMusic_;
 
     std::shared_ptr<MusicService::Root> DxRoot;
     std::shared_ptr<MusicService::SoundDevice> SoundDevice;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -150,6 +151,72 @@ INSTANTIATE_TEST_SUITE_P(
                      "performance1.StopSegment(none, none, 0, 0)", "performance1.CloseDown()",
                      "~performance1", "~loader1"}}),
     [](const auto& info) { return std::string(info.param.failing); });
+
+// The set-up begun ahead runs on a thread of its own; the window's thread finds it made.
+TEST(PreparedSetUp, MakesTheMusicSystemOffTheCallersThread) {
+    RecordingMusicService fake;
+    RecordingMessageBoxes boxes;
+    std::thread::id madeOn;
+    Dx7DSndSupport sound(
+        [&] {
+            madeOn = std::this_thread::get_id();
+            return fake.RootFactory()();
+        },
+        boxes);
+    sound.PrepareSetUp();
+    ASSERT_TRUE(sound.InitDirectSound(Window, 2));
+    ASSERT_TRUE(sound.InitDirectMusic());
+    EXPECT_NE(madeOn, std::this_thread::get_id());
+    EXPECT_THAT(
+        fake.Calls(),
+        ElementsAre("CreateRoot()", "root1.CreateSoundDevice(\"\")", "root1.CreatePerformance()",
+                    "performance1.InitPerformance(device1, 0)", "performance1.SetPort(-1, 80)",
+                    "root1.CreateLoader()",
+                    "loader1.SetSearchDirectory(" + std::filesystem::current_path().string() + ")",
+                    "device1.SetCooperativeLevel(4242, 2)"));
+    EXPECT_THAT(boxes.shown, IsEmpty());
+}
+
+struct PreparedFailure {
+    const char* failing;
+    bool soundFails; // else the music's part does
+};
+
+class PreparedSetUpFailure : public SoundModule,
+                             public ::testing::WithParamInterface<PreparedFailure> {};
+
+// The same box as when the Inits do the work, from the Init whose part failed, and
+// a performance that failed to set up is closed down by the window's thread.
+TEST_P(PreparedSetUpFailure, IsReportedByTheInitWhosePartFailed) {
+    fake.Fail(GetParam().failing);
+    sound.PrepareSetUp();
+    const bool soundSetUp = sound.InitDirectSound(Window, 2);
+    EXPECT_EQ(soundSetUp, !GetParam().soundFails);
+    if (soundSetUp) {
+        EXPECT_FALSE(sound.InitDirectMusic());
+        EXPECT_THAT(boxes.shown, ElementsAre(DirectMusicUnavailable(GetParam().failing)));
+        const auto calls = fake.Calls();
+        if (std::string(GetParam().failing) != "CreatePerformance") {
+            EXPECT_THAT(calls, ::testing::Contains("performance1.CloseDown()"));
+        }
+    } else {
+        EXPECT_THAT(boxes.shown, ElementsAre(DirectSoundUnavailable(GetParam().failing)));
+        EXPECT_FALSE(sound.HasSoundDevice());
+    }
+    EXPECT_FALSE(sound.HasPerformance());
+    EXPECT_FALSE(sound.HasLoader());
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachStep, PreparedSetUpFailure,
+                         ::testing::Values(PreparedFailure{"CreateRoot", true},
+                                           PreparedFailure{"CreateSoundDevice", true},
+                                           PreparedFailure{"SetCooperativeLevel", true},
+                                           PreparedFailure{"CreatePerformance", false},
+                                           PreparedFailure{"InitPerformance", false},
+                                           PreparedFailure{"SetPort", false},
+                                           PreparedFailure{"CreateLoader", false},
+                                           PreparedFailure{"SetSearchDirectory", false}),
+                         [](const auto& info) { return std::string(info.param.failing); });
 
 TEST_F(SoundModule, SecondInitDirectMusicStopsAndReleasesTheFirstPerformance) {
     SetUpMusic();
