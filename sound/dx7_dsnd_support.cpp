@@ -39,61 +39,33 @@ void Dx7DSndSupport::CreateRootIfNone() {
     }
 }
 
-Dx7DSndSupport::MusicParts
-Dx7DSndSupport::CreateMusicParts(MusicService::Root& root,
-                                 const std::shared_ptr<MusicService::SoundDevice>& device,
-                                 const std::string& searchFolder) {
-    MusicParts parts;
-    try {
-        parts.performance = root.CreatePerformance();
-        parts.performance->InitPerformance(device, 0);
-        parts.performance->SetPort(-1, 80);
-        parts.loader = root.CreateLoader();
-        parts.loader->SetSearchDirectory(searchFolder);
-    } catch (...) {
-        parts.failure = std::current_exception();
-    }
-    return parts;
-}
-
 void Dx7DSndSupport::PrepareSetUp() {
     if (preparing_.valid() || SoundDevice) {
         return;
     }
-    preparing_ =
-        std::async(std::launch::async,
-                   [factory = rootFactory_, folder = std::filesystem::current_path().string()] {
-                       Prepared made;
-                       try {
-                           made.root = CreateRoot(factory);
-                           made.soundDevice = made.root->CreateSoundDevice({});
-                       } catch (...) {
-                           made.soundFailure = std::current_exception();
-                           return made;
-                       }
-                       made.music = CreateMusicParts(*made.root, made.soundDevice, folder);
-                       return made;
-                   });
-}
-
-std::optional<Dx7DSndSupport::Prepared> Dx7DSndSupport::TakePrepared() {
-    if (!preparing_.valid()) {
-        return std::nullopt;
-    }
-    // Bounded by the output's own patience and the SoundFont's first bytes, as when the
-    // work is done here, and before any window is shown.
-    return preparing_.get();
+    preparing_ = std::async(std::launch::async, [factory = rootFactory_] {
+        Prepared made;
+        try {
+            made.root = CreateRoot(factory);
+            made.soundDevice = made.root->CreateSoundDevice({});
+        } catch (...) {
+            made.failure = std::current_exception();
+        }
+        return made;
+    });
 }
 
 bool Dx7DSndSupport::InitDirectSound(MusicService::WindowHandle hWnd, const std::int32_t& level) {
     try {
-        if (auto prepared = TakePrepared()) {
-            DxRoot = std::move(prepared->root);
-            if (prepared->soundFailure) {
-                std::rethrow_exception(prepared->soundFailure);
+        if (preparing_.valid()) {
+            // Bounded by the output's own patience, as when the device is made here, and
+            // taken before any window shows.
+            Prepared prepared = preparing_.get();
+            DxRoot = std::move(prepared.root);
+            if (prepared.failure) {
+                std::rethrow_exception(prepared.failure);
             }
-            SoundDevice = std::move(prepared->soundDevice);
-            preparedMusic_ = std::move(prepared->music);
+            SoundDevice = std::move(prepared.soundDevice);
         } else {
             CreateRootIfNone();
             SoundDevice = DxRoot->CreateSoundDevice({});
@@ -113,7 +85,6 @@ bool Dx7DSndSupport::InitDirectSound(MusicService::WindowHandle hWnd, const std:
 
 void Dx7DSndSupport::ReleaseDirectSound() {
     SoundDevice.reset();
-    preparedMusic_.reset();
 }
 
 bool Dx7DSndSupport::InitDirectMusic() {
@@ -126,16 +97,11 @@ bool Dx7DSndSupport::InitDirectMusic() {
             ReleaseDirectMusic();
         }
         CreateRootIfNone();
-        // What was prepared belongs to the first set-up only.
-        auto prepared = std::exchange(preparedMusic_, std::nullopt);
-        MusicParts parts = prepared ? std::move(*prepared)
-                                    : CreateMusicParts(*DxRoot, SoundDevice,
-                                                       std::filesystem::current_path().string());
-        Performance = std::move(parts.performance);
-        Loader = std::move(parts.loader);
-        if (parts.failure) {
-            std::rethrow_exception(parts.failure);
-        }
+        Performance = DxRoot->CreatePerformance();
+        Performance->InitPerformance(SoundDevice, 0);
+        Performance->SetPort(-1, 80);
+        Loader = DxRoot->CreateLoader();
+        Loader->SetSearchDirectory(std::filesystem::current_path().string());
         ListenToSetUp();
         return true;
     } catch (const std::exception& error) {

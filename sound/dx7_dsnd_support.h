@@ -51,12 +51,12 @@ public:
     Dx7DSndSupport(const Dx7DSndSupport&) = delete;
     Dx7DSndSupport& operator=(const Dx7DSndSupport&) = delete;
 
-    // Begins what InitDirectSound and InitDirectMusic spend their time on, on a thread of its
-    // own: making the music system, opening the output to learn that there is one, finding the
-    // SoundFont and starting to read it. A program calls it before it builds its window, so that
-    // the two run at once; the loader will search the current folder as it is now. The two
-    // Inits then take what was made, waiting for it if need be, and report its failures with
-    // the same boxes, in the same order, as when they do the work themselves.
+    // Begins what InitDirectSound spends its time on, on a thread of its own: making the music
+    // system and opening the output to learn that there is one. A program calls it before it
+    // builds its window, so that the two run at once. InitDirectSound then takes what was made,
+    // waiting for it if need be, and reports a failure with the same box as when it does the
+    // work itself. (The SoundFont is not read ahead with it: on two cores that reading slowed
+    // the window's build more than it saved.)
     void PrepareSetUp();
     bool InitDirectSound(MusicService::WindowHandle hWnd, const std::int32_t& level);
     void ReleaseDirectSound();
@@ -104,25 +104,13 @@ public:
     bool HasLoader() const { return Loader != nullptr; }
 
 private:
-    // What was made, as far as it got: a performance that failed to set up is still closed down.
-    struct MusicParts {
-        std::shared_ptr<MusicService::Performance> performance;
-        std::shared_ptr<MusicService::Loader> loader;
-        std::exception_ptr failure;
-    };
-    // What PrepareSetUp made, and where it failed: no music parts once the sound's part failed.
+    // What PrepareSetUp made, or why it failed.
     struct Prepared {
         std::shared_ptr<MusicService::Root> root;
         std::shared_ptr<MusicService::SoundDevice> soundDevice;
-        std::exception_ptr soundFailure;
-        std::optional<MusicParts> music;
+        std::exception_ptr failure;
     };
     static std::shared_ptr<MusicService::Root> CreateRoot(const RootFactory& factory);
-    static MusicParts CreateMusicParts(MusicService::Root& root,
-                                       const std::shared_ptr<MusicService::SoundDevice>& device,
-                                       const std::string& searchFolder);
-    // The prepared set-up, once; nothing when none was begun.
-    std::optional<Prepared> TakePrepared();
     void CreateRootIfNone();
     void ListenToSetUp();
     std::uint64_t ForgetSetUp();
@@ -145,7 +133,6 @@ private:
     std::shared_ptr<SetUp> setUp_ = std::make_shared<SetUp>();
     // Waited for when the module goes, if never taken: the set-up thread holds the music system.
     std::future<Prepared> preparing_;
-    std::optional<MusicParts> preparedMusic_;
 
     std::shared_ptr<MusicService::Root> DxRoot;
     std::shared_ptr<MusicService::SoundDevice> SoundDevice;

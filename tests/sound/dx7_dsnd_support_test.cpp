@@ -167,56 +167,32 @@ TEST(PreparedSetUp, MakesTheMusicSystemOffTheCallersThread) {
     ASSERT_TRUE(sound.InitDirectSound(Window, 2));
     ASSERT_TRUE(sound.InitDirectMusic());
     EXPECT_NE(madeOn, std::this_thread::get_id());
-    EXPECT_THAT(
-        fake.Calls(),
-        ElementsAre("CreateRoot()", "root1.CreateSoundDevice(\"\")", "root1.CreatePerformance()",
-                    "performance1.InitPerformance(device1, 0)", "performance1.SetPort(-1, 80)",
-                    "root1.CreateLoader()",
-                    "loader1.SetSearchDirectory(" + std::filesystem::current_path().string() + ")",
-                    "device1.SetCooperativeLevel(4242, 2)"));
+    EXPECT_THAT(fake.Calls(),
+                ElementsAre("CreateRoot()", "root1.CreateSoundDevice(\"\")",
+                            "device1.SetCooperativeLevel(4242, 2)", "root1.CreatePerformance()",
+                            "performance1.InitPerformance(device1, 0)",
+                            "performance1.SetPort(-1, 80)", "root1.CreateLoader()",
+                            "loader1.SetSearchDirectory(" +
+                                std::filesystem::current_path().string() + ")"));
     EXPECT_THAT(boxes.shown, IsEmpty());
 }
 
-struct PreparedFailure {
-    const char* failing;
-    bool soundFails; // else the music's part does
-};
-
 class PreparedSetUpFailure : public SoundModule,
-                             public ::testing::WithParamInterface<PreparedFailure> {};
+                             public ::testing::WithParamInterface<const char*> {};
 
-// The same box as when the Inits do the work, from the Init whose part failed, and
-// a performance that failed to set up is closed down by the window's thread.
-TEST_P(PreparedSetUpFailure, IsReportedByTheInitWhosePartFailed) {
-    fake.Fail(GetParam().failing);
+// The same box as when InitDirectSound does the work itself, and nothing is kept.
+TEST_P(PreparedSetUpFailure, IsReportedByInitDirectSound) {
+    fake.Fail(GetParam());
     sound.PrepareSetUp();
-    const bool soundSetUp = sound.InitDirectSound(Window, 2);
-    EXPECT_EQ(soundSetUp, !GetParam().soundFails);
-    if (soundSetUp) {
-        EXPECT_FALSE(sound.InitDirectMusic());
-        EXPECT_THAT(boxes.shown, ElementsAre(DirectMusicUnavailable(GetParam().failing)));
-        const auto calls = fake.Calls();
-        if (std::string(GetParam().failing) != "CreatePerformance") {
-            EXPECT_THAT(calls, ::testing::Contains("performance1.CloseDown()"));
-        }
-    } else {
-        EXPECT_THAT(boxes.shown, ElementsAre(DirectSoundUnavailable(GetParam().failing)));
-        EXPECT_FALSE(sound.HasSoundDevice());
-    }
-    EXPECT_FALSE(sound.HasPerformance());
-    EXPECT_FALSE(sound.HasLoader());
+    EXPECT_FALSE(sound.InitDirectSound(Window, 2));
+    EXPECT_THAT(boxes.shown, ElementsAre(DirectSoundUnavailable(GetParam())));
+    EXPECT_FALSE(sound.HasSoundDevice());
 }
 
 INSTANTIATE_TEST_SUITE_P(AtEachStep, PreparedSetUpFailure,
-                         ::testing::Values(PreparedFailure{"CreateRoot", true},
-                                           PreparedFailure{"CreateSoundDevice", true},
-                                           PreparedFailure{"SetCooperativeLevel", true},
-                                           PreparedFailure{"CreatePerformance", false},
-                                           PreparedFailure{"InitPerformance", false},
-                                           PreparedFailure{"SetPort", false},
-                                           PreparedFailure{"CreateLoader", false},
-                                           PreparedFailure{"SetSearchDirectory", false}),
-                         [](const auto& info) { return std::string(info.param.failing); });
+                         ::testing::Values("CreateRoot", "CreateSoundDevice",
+                                           "SetCooperativeLevel"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(SoundModule, SecondInitDirectMusicStopsAndReleasesTheFirstPerformance) {
     SetUpMusic();
