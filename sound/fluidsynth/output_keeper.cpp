@@ -6,7 +6,6 @@
 #include "sound/music_service.h"
 #include "sound/smf/smf_song.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -157,6 +156,7 @@ struct OutputKeeper::Shared {
 };
 
 OutputKeeper::OutputKeeper(DriverClient& client) : shared_(std::make_shared<Shared>()) {
+    OpenFluidSynth(); // here, so that a missing library is the caller's failure
     shared_->client = &client;
     worker_ = std::thread([shared = shared_] { Run(shared); });
 }
