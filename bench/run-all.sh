@@ -60,14 +60,15 @@ report=docs/benchmarks.md
 
 - **Start-up**: from spawning the process until the X server maps its top-level window,
   seen as the server's own MapNotify on the root window (`bench/time-to-map.py`): the same
-  event for both programs and no polling interval. The baseline is an empty Qt window of
-  the same size (`bench/bare_window.cpp`), same Qt and platform plugin (xcb); they
-  start in turn on a private Xvfb and PulseAudio null sink. Two more windows start in
-  the same rounds, to show where the difference goes: the empty window with one line
-  of text (the fonts that any window with words in it loads before it shows), and the
-  empty window loading the synthesizer's libraries at start
-  (`bare_window_synth_libs`), as the program must, since it opens its output before its
-  window shows.
+  event for every program and no polling interval. The baseline is the program's own
+  window, its nine controls, texts, size and the folder's file list, over a music system
+  that does nothing and without the session bus (`bench/same_controls_window.cpp`): what
+  the toolkit itself needs to show this window. They start in turn on a private Xvfb and
+  PulseAudio null sink. Three more windows start in the same rounds, for scale: an empty
+  Qt window of the same size (`bench/bare_window.cpp`), the same with one line of text
+  (the fonts any window with words in it loads), and the empty window linked to the
+  synthesizer's libraries (`bare_window_synth_libs`), what loading them before `main`
+  costs; the program opens them on its set-up thread instead.
 - **Idle**: the window open in `examples/`, nothing played, spells of 10 s; CPU from
   utime + stime of `/proc/PID/stat`, the stream's state from `pactl list sink-inputs`.
   The baseline is `fluidsynth -a pulseaudio -is` with the same SoundFont, idle on the same server.

@@ -4,8 +4,10 @@
 # one line of figures per target. Findings (crash-, timeout-, leak-, oom-
 # files) are left in the campaign's folder and named at the end.
 #
-#   scripts/fuzz-campaign.sh [SECONDS] [TARGETS AT ONCE]     (default 1800 and 2)
+#   scripts/fuzz-campaign.sh [SECONDS] [TARGETS AT ONCE] [TARGET...]   (default 1800, 2, all)
 #
+# Keep the machine otherwise as it is: a fuzzer stopped for a while (SIGSTOP)
+# takes the pause for a slow input, and reports a timeout that is none.
 # Run it from the source folder after `cmake --build --preset sanitize`.
 set -eu
 
@@ -15,6 +17,7 @@ if [ "${1:-}" = --one ]; then
 else
     seconds=${1:-1800}
     at_once=${2:-2}
+    shift $(($# < 2 ? $# : 2))
 fi
 build=${KESTROVA_SANITIZE_TREE:-build-sanitize}
 out=${KESTROVA_CAMPAIGN_DIR:-$build/fuzz-campaign}
@@ -46,6 +49,10 @@ run_one() {
     "$build/tests/$name" -merge=1 -max_len="$max_len" -timeout=10 "$grown" "$work/corpus" \
         >"$work/merge.log" 2>&1 || true
 }
+
+if [ $# -gt 0 ]; then
+    targets=$(echo "$targets" | grep -E "^($(echo "$@" | tr ' ' '|'))\|")
+fi
 
 if [ -n "${line:-}" ]; then
     run_one "$line"
