@@ -7,7 +7,6 @@
 #include "media_controls/hand_over.h"
 #include "media_controls/media_controls.h"
 #include "toolkit_japanese.h"
-#include "window_icon.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -56,10 +55,11 @@ int RunKestrova(Dx7DSndSupport& sound, MessageBoxes& messages, const std::string
 
     SetKestrovaIdentity();
     LoadToolkitJapanese();
-    QApplication::setWindowIcon(KestrovaIcon());
     // The window ends the program itself when it unloads, with its own status.
     QApplication::setQuitOnLastWindowClosed(false);
     Form1 form(sound, messages);
+    // The window's own icon, made once, for the boxes too: none comes up before the window is made.
+    QApplication::setWindowIcon(form.windowIcon());
     if (!form.Load()) {
         return form.ExitStatus();
     }
