@@ -1,7 +1,6 @@
 #pragma once
 
-#include "fluid_library.h"
-
+#include <fluidsynth.h>
 #include <memory>
 
 namespace FluidSynthService {

@@ -1,8 +1,7 @@
 #include "fluid_log.h"
 
-#include "fluid_library.h"
-
 #include <cstdio>
+#include <fluidsynth.h>
 #include <mutex>
 
 namespace FluidSynthService {
@@ -22,7 +21,6 @@ void Drop(int, const char*, void*) noexcept {}
 } // namespace
 
 void CaptureFluidLog() {
-    OpenFluidSynth();
     static std::once_flag once;
     std::call_once(once, [] {
         fluid_set_log_function(FLUID_PANIC, KeepError, nullptr);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "fluid_library.h"
 #include "sound/music_service.h"
 
 #include <memory>
@@ -37,8 +36,7 @@ std::shared_ptr<MusicService::Root> CreateLiveRoot(Options options);
 // FluidSynth synth and the loader; the sound device is each root's own.
 class FluidRoot : public MusicService::Root {
 public:
-    // Opens the synthesizer's library: a machine without it is told so at once.
-    explicit FluidRoot(Options options) : options_(std::move(options)) { OpenFluidSynth(); }
+    explicit FluidRoot(Options options) : options_(std::move(options)) {}
     std::shared_ptr<MusicService::Performance> CreatePerformance() override;
     std::shared_ptr<MusicService::Loader> CreateLoader() override;
 

@@ -6,6 +6,7 @@
 #include "sound/music_service.h"
 #include "sound/smf/smf_song.h"
 
+#include <SDL.h>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -156,7 +157,6 @@ struct OutputKeeper::Shared {
 };
 
 OutputKeeper::OutputKeeper(DriverClient& client) : shared_(std::make_shared<Shared>()) {
-    OpenFluidSynth(); // here, so that a missing library is the caller's failure
     shared_->client = &client;
     worker_ = std::thread([shared = shared_] { Run(shared); });
 }
