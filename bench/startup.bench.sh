@@ -8,8 +8,8 @@
 #
 # Two more windows, in the same rounds, show where the difference goes: the empty
 # window with one line of text in it (the fonts any window with words pays for),
-# and the empty window linked to the synthesizer's libraries, loaded before main:
-# what the program saves by opening them on its set-up thread.
+# and the empty window linked to the synthesizer's libraries, loaded before main
+# as the program loads them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/bench-lib.sh
