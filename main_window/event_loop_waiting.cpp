@@ -23,18 +23,12 @@ bool EventLoopWaiting::Wait(Patience::Flag& flag, std::chrono::milliseconds pati
                                         QEventLoop::WaitForMoreEvents);
     }
     --depth_;
-    if (depth_ == 0) {
-        abandoned_ = false;
-    }
     // Never woken once this frame is gone.
     flag.SetWaker(nullptr);
     return flag.IsRaised();
 }
 
 void EventLoopWaiting::Abandon() {
-    if (depth_ == 0) {
-        return;
-    }
     abandoned_ = true;
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
         dispatcher->wakeUp();

@@ -10,8 +10,9 @@
 class EventLoopWaiting : public Patience::Waiting {
 public:
     bool Wait(Patience::Flag& flag, std::chrono::milliseconds patience) override;
-    // A wait under way gives up at once, as if its patience had passed: the
-    // program is closing.
+    // A wait under way gives up at once, as if its patience had passed, and so
+    // does every later one: the program is closing, and a click held during the
+    // wait must not start another.
     void Abandon();
     bool IsWaiting() const { return depth_ > 0; }
 
