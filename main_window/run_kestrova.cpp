@@ -50,7 +50,7 @@ int RunKestrova(Dx7DSndSupport& sound, MessageBoxes& messages, const std::string
     if (!EnterStartingFolder(start)) {
         std::cerr << "kestrova: " << start.folder << ": " << std::strerror(errno) << std::endl;
     }
-    // The sound is made ready while the window is built: on two cores neither waits for the other.
+    // The output is opened while the window is built.
     sound.PrepareSetUp();
 
     SetKestrovaIdentity();

@@ -14,6 +14,7 @@ set -eu
 if [ "${1:-}" = --one ]; then
     seconds=$2
     line=$3
+    set --
 else
     seconds=${1:-1800}
     at_once=${2:-2}
@@ -32,12 +33,9 @@ file_uri_fuzz|16384|tests/main_window/opening/fuzz/file_uri_fuzz_grown|
 command_line_fuzz|16384|tests/main_window/opening/fuzz/command_line_fuzz_grown|"
 
 run_one() {
-    name=${1%%|*}
-    rest=${1#*|}
-    max_len=${rest%%|*}
-    rest=${rest#*|}
-    grown=${rest%%|*}
-    seeds=${rest#*|}
+    IFS='|' read -r name max_len grown seeds <<LINE
+$1
+LINE
     work="$out/$name"
     rm -rf "$work"
     mkdir -p "$work/corpus"

@@ -39,37 +39,40 @@ void Dx7DSndSupport::CreateRootIfNone() {
     }
 }
 
+Dx7DSndSupport::Prepared Dx7DSndSupport::MakeSoundDevice(std::shared_ptr<MusicService::Root> root,
+                                                         const RootFactory& factory) {
+    Prepared made{std::move(root), nullptr, nullptr};
+    try {
+        if (!made.root) {
+            made.root = CreateRoot(factory);
+        }
+        made.soundDevice = made.root->CreateSoundDevice({});
+    } catch (...) {
+        made.failure = std::current_exception();
+    }
+    return made;
+}
+
 void Dx7DSndSupport::PrepareSetUp() {
     if (preparing_.valid() || SoundDevice) {
         return;
     }
-    preparing_ = std::async(std::launch::async, [factory = rootFactory_] {
-        Prepared made;
-        try {
-            made.root = CreateRoot(factory);
-            made.soundDevice = made.root->CreateSoundDevice({});
-        } catch (...) {
-            made.failure = std::current_exception();
-        }
-        return made;
+    preparing_ = std::async(std::launch::async, [root = DxRoot, factory = rootFactory_] {
+        return MakeSoundDevice(root, factory);
     });
 }
 
 bool Dx7DSndSupport::InitDirectSound(MusicService::WindowHandle hWnd, const std::int32_t& level) {
     try {
-        if (preparing_.valid()) {
-            // Bounded by the output's own patience, as when the device is made here, and
-            // taken before any window shows.
-            Prepared prepared = preparing_.get();
-            DxRoot = std::move(prepared.root);
-            if (prepared.failure) {
-                std::rethrow_exception(prepared.failure);
-            }
-            SoundDevice = std::move(prepared.soundDevice);
-        } else {
-            CreateRootIfNone();
-            SoundDevice = DxRoot->CreateSoundDevice({});
+        // Waiting for a prepared device is bounded by the output's own patience, as making
+        // it here is, and comes before any window shows.
+        Prepared made =
+            preparing_.valid() ? preparing_.get() : MakeSoundDevice(DxRoot, rootFactory_);
+        DxRoot = std::move(made.root);
+        if (made.failure) {
+            std::rethrow_exception(made.failure);
         }
+        SoundDevice = std::move(made.soundDevice);
         SoundDevice->SetCooperativeLevel(hWnd, level);
         // Opened to know that there is an output; closed again until a song is
         // chosen, so that a program with nothing to play keeps no stream running.

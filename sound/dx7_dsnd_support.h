@@ -104,13 +104,16 @@ public:
     bool HasLoader() const { return Loader != nullptr; }
 
 private:
-    // What PrepareSetUp made, or why it failed.
+    // The music system's root (root, or one made now) and a sound device from it, or why
+    // making them failed.
     struct Prepared {
         std::shared_ptr<MusicService::Root> root;
         std::shared_ptr<MusicService::SoundDevice> soundDevice;
         std::exception_ptr failure;
     };
     static std::shared_ptr<MusicService::Root> CreateRoot(const RootFactory& factory);
+    static Prepared MakeSoundDevice(std::shared_ptr<MusicService::Root> root,
+                                    const RootFactory& factory);
     void CreateRootIfNone();
     void ListenToSetUp();
     std::uint64_t ForgetSetUp();

@@ -5,9 +5,9 @@
 # the mount that holds the song (fuse-overlayfs), the sound server (a private
 # PulseAudio), or the mount that holds the SoundFont. The steps are a click on
 # the song, PLAY, STOP, PLAY again, a second start with the song's path, a drop
-# of it on the window, the bus's OpenUri of it, and the bus's Quit. After every step the bus answers
-# within 1 s, the program's threads stay within their bound, and Quit ends it
-# within 3 s. A pinger asks the bus every 100 ms throughout: its longest round
+# of it on the window, the bus's OpenUri of it, and the bus's Quit. After every
+# step the bus answers within 1 s, the program's threads stay within their
+# bound, and Quit ends it within 3 s. A pinger asks the bus every 100 ms throughout: its longest round
 # trip is printed, the longest the event thread was kept from the bus.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/listening-session.sh" "$1"
