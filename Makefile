@@ -22,7 +22,9 @@ run: build
 # The program's own build first, then the engine again under the sanitizers;
 # each tree runs its tests with CTest, the program's own last. CI sets
 # PRESETS=ci- so that there every warning fails the build; TREES=default
-# builds and tests the program's own tree alone.
+# builds and tests the program's own tree alone. The sanitizers' trees run
+# their cases side by side, one a core, but those held to a time limit alone;
+# the program's own tree, mostly real windows and sound servers, one at a time.
 PRESETS ?=
 TREES ?= default sanitize tsan
 test: deps-test
@@ -31,7 +33,8 @@ test: deps-test
 	    cmake --build --preset $(PRESETS)$$tree || exit 1; \
 	done
 	@for tree in $(filter-out default,$(TREES)) $(filter default,$(TREES)); do \
-	    ctest --preset $(PRESETS)$$tree || exit 1; \
+	    jobs=$$(nproc); [ $$tree != default ] || jobs=1; \
+	    ctest --preset $(PRESETS)$$tree --parallel $$jobs || exit 1; \
 	done
 
 # Every benchmark from a release tree of its own, build-release/, each beside its
