@@ -29,6 +29,12 @@ TapState& State() {
 template <typename Function> Function Next(const char* name) {
     void* next = dlsym(RTLD_NEXT, name);
     if (!next) {
+        // The synthesizer's library, opened by the program itself, brings the PulseAudio
+        // library in out of the global scope that RTLD_NEXT searches.
+        if (void* library = dlopen("libpulse-simple.so.0", RTLD_LAZY | RTLD_NOLOAD))
+            next = dlsym(library, name);
+    }
+    if (!next) {
         std::fprintf(stderr, "play latency: %s not found in the PulseAudio library\n", name);
         std::abort();
     }

@@ -8,9 +8,10 @@
 #
 # More windows, in the same rounds, show where the difference goes: the empty
 # window with one line of text in it (the fonts any window with words pays for),
-# the empty window linked to the synthesizer's libraries, loaded before main as
-# the program loads them, and the same-controls window linked to them too: what
-# is left beyond it is the program's own sound set-up and bus.
+# the empty window linked to the synthesizer's libraries, loaded before main,
+# and the same-controls window linked to them too: what the program saves by
+# loading them only as its window shows, on the thread that makes its
+# synthesizer, and trying the output in a copy of itself meanwhile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/bench-lib.sh

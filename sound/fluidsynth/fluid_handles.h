@@ -1,6 +1,7 @@
 #pragma once
 
-#include <fluidsynth.h>
+#include "fluid_library.h"
+
 #include <memory>
 
 namespace FluidSynthService {

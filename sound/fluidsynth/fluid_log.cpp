@@ -1,7 +1,8 @@
 #include "fluid_log.h"
 
+#include "fluid_library.h"
+
 #include <cstdio>
-#include <fluidsynth.h>
 #include <mutex>
 
 namespace FluidSynthService {
@@ -21,6 +22,7 @@ void Drop(int, const char*, void*) noexcept {}
 } // namespace
 
 void CaptureFluidLog() {
+    OpenFluidSynth();
     static std::once_flag once;
     std::call_once(once, [] {
         fluid_set_log_function(FLUID_PANIC, KeepError, nullptr);

@@ -7,6 +7,7 @@
 #include "soundfont_paths.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace FluidSynthService {
 
@@ -14,10 +15,17 @@ namespace {
 
 class LiveRoot : public FluidRoot {
 public:
-    using FluidRoot::FluidRoot;
+    LiveRoot(Options options, std::shared_ptr<OutputCheck> check)
+        : FluidRoot(std::move(options)), check_(std::move(check)) {}
+    // The check answers for the first device only: a later one opens the output itself.
     std::shared_ptr<MusicService::SoundDevice> CreateSoundDevice(const std::string&) override {
+        if (auto check = std::exchange(check_, nullptr))
+            return std::make_shared<LiveSoundDevice>(check);
         return std::make_shared<LiveSoundDevice>();
     }
+
+private:
+    std::shared_ptr<OutputCheck> check_;
 };
 
 } // namespace
@@ -39,7 +47,11 @@ std::shared_ptr<MusicService::Root> CreateLiveRoot() {
 }
 
 std::shared_ptr<MusicService::Root> CreateLiveRoot(Options options) {
-    return std::make_shared<LiveRoot>(std::move(options));
+    return std::make_shared<LiveRoot>(std::move(options), nullptr);
+}
+
+std::shared_ptr<MusicService::Root> CreateLiveRoot(std::shared_ptr<OutputCheck> check) {
+    return std::make_shared<LiveRoot>(Options{}, std::move(check));
 }
 
 OfflineRoot::OfflineRoot(std::string wavPath, Options options)

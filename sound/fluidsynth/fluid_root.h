@@ -10,6 +10,7 @@
 namespace FluidSynthService {
 
 class OfflineSoundDevice;
+class OutputCheck;
 
 // How loud the synthesizer plays at master volume 0: typical General MIDI
 // songs at a comfortable level with room before clipping.
@@ -31,6 +32,8 @@ struct Options {
 // audio output.
 std::shared_ptr<MusicService::Root> CreateLiveRoot();
 std::shared_ptr<MusicService::Root> CreateLiveRoot(Options options);
+// Its first sound device takes the check's answer instead of opening the output.
+std::shared_ptr<MusicService::Root> CreateLiveRoot(std::shared_ptr<OutputCheck> check);
 
 // What every root of this music system makes alike: the performance on a
 // FluidSynth synth and the loader; the sound device is each root's own.

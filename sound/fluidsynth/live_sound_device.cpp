@@ -7,4 +7,9 @@ LiveSoundDevice::LiveSoundDevice(std::chrono::milliseconds patience) {
     keeper_.Await(patience);
 }
 
+LiveSoundDevice::LiveSoundDevice(const std::shared_ptr<OutputCheck>& check,
+                                 std::chrono::milliseconds patience) {
+    check->Await(patience);
+}
+
 } // namespace FluidSynthService

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "fluid_sound_device.h"
+#include "output_check.h"
 #include "output_keeper.h"
 
 #include <chrono>
+#include <memory>
 
 namespace FluidSynthService {
 
 // The desktop's audio output (see OutputKeeper). The output is opened at once,
-// so that a machine without one is told so at start; after that, opening,
+// or found to open by an OutputCheck, so that a machine without one is told so
+// at start; either way it then rests until something plays. After that, opening,
 // resting and reopening it never hold up the caller, and AwaitOutput is where
 // a caller waits for an output to play through. Calls come from the event
 // thread.
@@ -17,6 +20,10 @@ public:
     // Throws MusicService::Error naming each output's failure when none opens,
     // or when none has opened within `patience`.
     explicit LiveSoundDevice(std::chrono::milliseconds patience = MusicService::OutputPatience);
+    // The same, with the answer of a check already under way in place of an
+    // output opened here.
+    explicit LiveSoundDevice(const std::shared_ptr<OutputCheck>& check,
+                             std::chrono::milliseconds patience = MusicService::OutputPatience);
 
     bool OutputLost() override { return keeper_.Lost(); }
     // Tries every output again, as at the start, with the same settings.

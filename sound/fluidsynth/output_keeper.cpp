@@ -6,7 +6,6 @@
 #include "sound/music_service.h"
 #include "sound/smf/smf_song.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>

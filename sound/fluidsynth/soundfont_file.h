@@ -1,8 +1,8 @@
 #pragma once
 
+#include "fluid_library.h"
 #include "whole_file/file_descriptor.h"
 
-#include <fluidsynth.h>
 #include <string>
 
 namespace FluidSynthService {

@@ -52,7 +52,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 echo "Depends: $depends"
 echo "Recommends: $(field Recommends)"
-for library in 'libqt6widgets6[a-z0-9]*' 'libfluidsynth[0-9]+' qt6-translations-l10n; do
+for library in 'libqt6widgets6[a-z0-9]*' 'libfluidsynth[0-9]+' 'libsdl2-2[.]0-0' qt6-translations-l10n; do
     grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library"
 done
 grep -Eq "(^|, )fluid-soundfont-gm \| timgm6mb-soundfont(,|$)" <<<"$depends" ||
