@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -44,17 +45,18 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
-// The copy's whole life. It ends without running the program's destructors or
-// closing the output: the process's end closes it, and nothing of the program's
-// state is the copy's to tidy.
+// The copy's whole life. It answers with the output still open, and ends
+// without closing it or running the program's destructors: the process's end
+// closes it, and nothing of the program's state is the copy's to tidy.
 [[noreturn]] void AnswerFromCopy(int answer, std::chrono::milliseconds patience) {
     ::setpriority(PRIO_PROCESS, 0, CopyNiceness);
-    std::string said(1, Opened);
     SilentClient client;
+    std::optional<OutputKeeper> keeper;
+    std::string said(1, Opened);
     try {
-        OutputKeeper keeper(client);
-        keeper.Open();
-        keeper.Await(patience);
+        keeper.emplace(client);
+        keeper->Open();
+        keeper->Await(patience);
     } catch (const std::exception& error) {
         said = NotOpened + std::string(error.what());
     }
