@@ -65,9 +65,10 @@ int RunKestrova(Dx7DSndSupport& sound, MessageBoxes& messages, const std::string
     }
     form.show();
     // Offered to the desktop once the window is up: the session bus is no reason
-    // for the window to wait.
+    // for the window to wait, nor is the synthesizer reading its SoundFont.
     std::unique_ptr<MediaControls> mediaControls;
     QTimer::singleShot(0, &form, [&] {
+        sound.BeginSetUp();
         mediaControls = std::make_unique<MediaControls>(form);
         // Found on the bus from now on: the next start hands its file over.
         openingLock.Release();

@@ -116,6 +116,12 @@ bool Dx7DSndSupport::InitDirectMusic() {
     }
 }
 
+void Dx7DSndSupport::BeginSetUp() {
+    if (Performance) {
+        Performance->BeginSetUp();
+    }
+}
+
 void Dx7DSndSupport::ReleaseDirectMusic() {
     ForgetSetUp();
     // The references go even when stopping or closing down throws, so that a

@@ -61,6 +61,9 @@ public:
     bool InitDirectSound(MusicService::WindowHandle hWnd, const std::int32_t& level);
     void ReleaseDirectSound();
     bool InitDirectMusic();
+    // The window is up: a music system that held back the rest of its set-up
+    // (reading the SoundFont) begins it now. Never waits.
+    void BeginSetUp();
     void ReleaseDirectMusic();
     // Called once, from any thread, when a set-up that went on after
     // InitDirectMusic returned has ended; nullptr stops the calls. Never called

@@ -90,6 +90,9 @@ public:
     // it has ended, from any thread and perhaps at once: with "" when it
     // succeeded, else with why it failed.
     virtual void WhenSetUp(std::function<void(const std::string& failure)> ended) { ended({}); }
+    // Begins the set-up that a music system holds back until its caller's
+    // window is up (where its root says so); harmless when it has begun.
+    virtual void BeginSetUp() {}
     virtual void SetPort(std::int32_t port, std::int32_t channelGroups) = 0;
     virtual std::shared_ptr<SegmentState> PlaySegment(const std::shared_ptr<Segment>& segment,
                                                       std::int32_t flags,

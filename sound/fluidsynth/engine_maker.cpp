@@ -4,15 +4,16 @@
 #include "synth_engine.h"
 
 #include <thread>
+#include <utility>
 
 namespace FluidSynthService {
 
 EngineMaker::EngineMaker(const std::string& soundFontPath, float gain, bool thinBursts,
-                         Ended firstEnded)
+                         Ended firstEnded, bool makeFirstNow)
     : soundFont_(std::make_shared<const SoundFontFile>(soundFontPath)), gain_(gain),
-      thinBursts_(thinBursts) {
-    const std::lock_guard lock(lock_);
-    MakeAnotherLocked(std::move(firstEnded));
+      thinBursts_(thinBursts), firstEnded_(std::move(firstEnded)) {
+    if (makeFirstNow)
+        MakeAnother();
 }
 
 // Never waits for a synthesizer being made: its SoundFont may be on a file
@@ -21,12 +22,13 @@ EngineMaker::~EngineMaker() = default;
 
 void EngineMaker::MakeAnother() {
     const std::lock_guard lock(lock_);
-    MakeAnotherLocked({});
+    MakeAnotherLocked();
 }
 
-void EngineMaker::MakeAnotherLocked(Ended ended) {
+void EngineMaker::MakeAnotherLocked() {
     if (next_.valid())
         return;
+    Ended ended = std::exchange(firstEnded_, {});
     auto made = std::make_shared<std::promise<std::shared_ptr<SynthEngine>>>();
     std::future<std::shared_ptr<SynthEngine>> next = made->get_future();
     std::thread([made, soundFont = soundFont_, gain = gain_, thinBursts = thinBursts_,
@@ -49,7 +51,7 @@ std::shared_ptr<SynthEngine> EngineMaker::Take() {
     std::future<std::shared_ptr<SynthEngine>> next;
     {
         const std::lock_guard lock(lock_);
-        MakeAnotherLocked({});
+        MakeAnotherLocked();
         next = std::exchange(next_, {});
     }
     try {

@@ -13,15 +13,18 @@ class SynthEngine;
 
 // Makes synthesizers on a thread of its own: reading a SoundFont's presets takes
 // a tenth of a second, which the window should not wait for at start, nor PLAY
-// later on. One is made at once; MakeAnother starts the next. Thread-safe.
+// later on. One is made at once, or when first asked for; MakeAnother starts
+// the next. Thread-safe.
 class EngineMaker {
 public:
     using Ended = std::function<void(const std::string& failure)>;
 
     // Opens the SoundFont at once; throws MusicService::Error when it cannot.
     // `firstEnded` is called on the making thread once the first synthesizer is
-    // made (with "") or has failed (with why).
-    EngineMaker(const std::string& soundFontPath, float gain, bool thinBursts, Ended firstEnded);
+    // made (with "") or has failed (with why). Unless `makeFirstNow`, the first
+    // is made at the first MakeAnother or Take.
+    EngineMaker(const std::string& soundFontPath, float gain, bool thinBursts, Ended firstEnded,
+                bool makeFirstNow = true);
     ~EngineMaker(); // never waits for a synthesizer being made
     EngineMaker(const EngineMaker&) = delete;
     EngineMaker& operator=(const EngineMaker&) = delete;
@@ -34,12 +37,13 @@ public:
     std::shared_ptr<SynthEngine> Take();
 
 private:
-    void MakeAnotherLocked(Ended ended);
+    void MakeAnotherLocked();
 
     std::shared_ptr<const SoundFontFile> soundFont_;
     float gain_;
     bool thinBursts_;
     std::mutex lock_;
+    Ended firstEnded_;                               // under lock_, until the first is begun
     std::future<std::shared_ptr<SynthEngine>> next_; // under lock_
 };
 

@@ -50,9 +50,9 @@ std::string JoinedPaths(const std::vector<std::string>& paths) {
 } // namespace
 
 FluidPerformance::FluidPerformance(std::vector<std::string> soundFontPaths, float baseGain,
-                                   bool spareEngine, bool thinBursts)
+                                   bool spareEngine, bool thinBursts, bool holdSetUp)
     : soundFontPaths_(std::move(soundFontPaths)), baseGain_(baseGain), spareEngine_(spareEngine),
-      thinBursts_(thinBursts), setUp_(std::make_shared<SetUp>()) {}
+      thinBursts_(thinBursts), holdSetUp_(holdSetUp), setUp_(std::make_shared<SetUp>()) {}
 
 FluidPerformance::~FluidPerformance() {
     CloseDown();
@@ -82,8 +82,14 @@ void FluidPerformance::InitPerformance(const std::shared_ptr<MusicService::Sound
         throw MusicService::Error(*soundFont + " is not a SoundFont");
     maker_ = std::make_shared<EngineMaker>(
         *soundFont, GainOf(baseGain_, volume_), thinBursts_,
-        [setUp = setUp_](const std::string& failure) { setUp->End(failure); });
+        [setUp = setUp_](const std::string& failure) { setUp->End(failure); }, !holdSetUp_);
     device_ = std::move(fluidDevice);
+}
+
+void FluidPerformance::BeginSetUp() {
+    const std::lock_guard roles(roles_);
+    if (maker_)
+        maker_->MakeAnother();
 }
 
 void FluidPerformance::WhenSetUp(std::function<void(const std::string& failure)> ended) {

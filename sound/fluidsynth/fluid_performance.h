@@ -33,15 +33,17 @@ public:
     // With a spare synthesizer a song can be downloaded while another plays
     // without the output waiting for it; an offline render needs only one.
     // Thinning bursts hands the synthesizer no more note-ons at one instant than
-    // it has voices (see Smf::Sequencer::LimitNoteOnsPerBlock).
+    // it has voices (see Smf::Sequencer::LimitNoteOnsPerBlock). Holding the
+    // set-up leaves the first synthesizer to BeginSetUp or the first song.
     FluidPerformance(std::vector<std::string> soundFontPaths, float baseGain, bool spareEngine,
-                     bool thinBursts = true);
+                     bool thinBursts = true, bool holdSetUp = false);
     ~FluidPerformance() override;
 
     void InitPerformance(const std::shared_ptr<MusicService::SoundDevice>& device,
                          MusicService::WindowHandle window) override;
     // Ends once the first synthesizer has read the SoundFont's presets.
     void WhenSetUp(std::function<void(const std::string& failure)> ended) override;
+    void BeginSetUp() override;
     void SetPort(std::int32_t port, std::int32_t channelGroups) override;
     std::shared_ptr<MusicService::SegmentState>
     PlaySegment(const std::shared_ptr<MusicService::Segment>& segment, std::int32_t flags,
@@ -82,6 +84,7 @@ private:
     float baseGain_;
     bool spareEngine_;
     bool thinBursts_;
+    bool holdSetUp_;
     std::int32_t volume_ = 0;
     double rate_ = 1.0;
     // How the set-up that goes on after InitPerformance ended; shared with the

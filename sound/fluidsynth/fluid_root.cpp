@@ -35,7 +35,8 @@ std::shared_ptr<MusicService::Performance> FluidRoot::CreatePerformance() {
                      ? SoundFontCandidates(std::getenv("KESTROVA_SOUNDFONT"))
                      : options_.soundFontPaths;
     return std::make_shared<FluidPerformance>(std::move(paths), options_.baseGain,
-                                              options_.spareEngine, options_.thinBursts);
+                                              options_.spareEngine, options_.thinBursts,
+                                              options_.holdSetUp);
 }
 
 std::shared_ptr<MusicService::Loader> FluidRoot::CreateLoader() {
@@ -51,7 +52,9 @@ std::shared_ptr<MusicService::Root> CreateLiveRoot(Options options) {
 }
 
 std::shared_ptr<MusicService::Root> CreateLiveRoot(std::shared_ptr<OutputCheck> check) {
-    return std::make_shared<LiveRoot>(Options{}, std::move(check));
+    Options options;
+    options.holdSetUp = true;
+    return std::make_shared<LiveRoot>(std::move(options), std::move(check));
 }
 
 OfflineRoot::OfflineRoot(std::string wavPath, Options options)

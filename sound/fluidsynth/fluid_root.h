@@ -26,13 +26,17 @@ struct Options {
     // them a dense burst only steals its own voices, and would take the audio
     // thread longer than the sound it renders lasts. Off only to compare.
     bool thinBursts = true;
+    // The first synthesizer is made at BeginSetUp, or at the first song, instead
+    // of at once: reading the SoundFont while the window shows slows it.
+    bool holdSetUp = false;
 };
 
 // The music system the program plays through: FluidSynth on the desktop's
 // audio output.
 std::shared_ptr<MusicService::Root> CreateLiveRoot();
 std::shared_ptr<MusicService::Root> CreateLiveRoot(Options options);
-// Its first sound device takes the check's answer instead of opening the output.
+// The program's own: its first sound device takes the check's answer instead of
+// opening the output, and its performances hold their set-up.
 std::shared_ptr<MusicService::Root> CreateLiveRoot(std::shared_ptr<OutputCheck> check);
 
 // What every root of this music system makes alike: the performance on a

@@ -10,11 +10,10 @@
 namespace FluidSynthService {
 
 // The desktop's audio output (see OutputKeeper). The output is opened at once,
-// or found to open by an OutputCheck, so that a machine without one is told so
-// at start; either way it then rests until something plays. After that, opening,
-// resting and reopening it never hold up the caller, and AwaitOutput is where
-// a caller waits for an output to play through. Calls come from the event
-// thread.
+// or found to open by an OutputCheck and left closed here, so that a machine
+// without one is told so at start; after that, opening, resting and reopening
+// it never hold up the caller, and AwaitOutput is where a caller waits for an
+// output to play through. Calls come from the event thread.
 class LiveSoundDevice : public FluidSoundDevice, private DriverClient {
 public:
     // Throws MusicService::Error naming each output's failure when none opens,

@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 using namespace SmfBuilder;
@@ -247,6 +249,35 @@ TEST(FluidServiceSetUp, WithoutASoundFontTheMusicSystemIsNotAvailable) {
                                                    "/nonexistent/kestrova/none.sf2")));
     EXPECT_FALSE(service.sound.HasPerformance());
     EXPECT_FALSE(service.sound.HasLoader());
+}
+
+// A held set-up reads the SoundFont only when asked, or when the first song needs
+// it: until then the window's start has the cores to itself.
+TEST(FluidServiceSetUp, AHeldSetUpBeginsWhenAskedOrAtTheFirstSong) {
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "begun by BeginSetUp" : "begun by the first song");
+        SongFolder folder;
+        FluidSynthService::Options held;
+        held.holdSetUp = true;
+        OfflineService service(held);
+        std::promise<void> ended;
+        auto setUpEnded = ended.get_future();
+        std::once_flag once;
+        service.sound.SetSetUpListener([&] { std::call_once(once, [&] { ended.set_value(); }); });
+        ASSERT_TRUE(service.SetUp());
+        EXPECT_EQ(setUpEnded.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+            << "the SoundFont was read before anyone asked";
+        if (asked) {
+            service.sound.BeginSetUp();
+            EXPECT_EQ(setUpEnded.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        }
+        auto song = service.sound.LoadMusic(folder.Write("chord.mid", Chord));
+        ASSERT_TRUE(service.sound.PlayMusic(song, 0));
+        EXPECT_GT(Rms(service.Render(1.0)), 0.01);
+        EXPECT_EQ(setUpEnded.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_TRUE(service.sound.CheckDirectMusic());
+        service.sound.SetSetUpListener(nullptr);
+    }
 }
 
 // What the user names in KESTROVA_SOUNDFONT, in a folder of its own.
