@@ -68,8 +68,9 @@ report=docs/benchmarks.md
   Qt window of the same size (`bench/bare_window.cpp`), the same with one line of text
   (the fonts any window with words in it loads), and the empty window linked to the
   synthesizer's libraries (`bare_window_synth_libs`), what loading them before `main`
-  costs; the program loads them only as its window shows, on the thread that makes its
-  synthesizer, and tries the output in a copy of itself meanwhile. The same-controls window linked to them is a fourth.
+  costs; the program loads them only once its window is up, on the thread that makes its
+  synthesizer, and tries the output in a copy of itself meanwhile. The same-controls
+  window linked to them is a fourth.
 - **Idle**: the window open in `examples/`, nothing played, spells of 10 s; CPU from
   utime + stime of `/proc/PID/stat`, the stream's state from `pactl list sink-inputs`.
   The baseline is `fluidsynth -a pulseaudio -is` with the same SoundFont, idle on the same server.

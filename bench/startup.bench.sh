@@ -10,7 +10,7 @@
 # window with one line of text in it (the fonts any window with words pays for),
 # the empty window linked to the synthesizer's libraries, loaded before main,
 # and the same-controls window linked to them too: what the program saves by
-# loading them only as its window shows, on the thread that makes its
+# loading them only once its window is up, on the thread that makes its
 # synthesizer, and trying the output in a copy of itself meanwhile.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -15,8 +15,8 @@ namespace FluidSynthService {
 // the synthesizer's library and opening an output take about a fifth of what
 // the toolkit needs to show the window; in a process of its own, at a lower
 // priority, that work takes a core only when the window's build leaves one, and
-// the window's own process loads the library only as the window shows, on the
-// thread that makes its synthesizer. The copy opens the output exactly as the
+// the window's own process loads the library only once the window is up, on
+// the thread that makes its synthesizer. The copy opens the output exactly as the
 // program's device would (OutputKeeper), answers, and ends.
 class OutputCheck {
 public:
