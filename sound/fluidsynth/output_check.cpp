@@ -97,9 +97,7 @@ OutputCheck::~OutputCheck() {
 
 void OutputCheck::Await(std::chrono::milliseconds patience) {
     if (!ended_ && !ReadAnswer(patience))
-        throw MusicService::Error("no audio output opened within " +
-                                  std::to_string(patience.count()) +
-                                  " ms: the sound server does not answer");
+        throw OutputKeeper::TimedOut(patience);
     if (answer_.empty())
         throw MusicService::Error("the audio output could not be tried: its process ended early");
     if (answer_[0] != Opened)

@@ -215,12 +215,15 @@ void OutputKeeper::Await(std::chrono::milliseconds patience) {
             shared_->awaited.emplace_back(shared_->asked, answered);
     }
     if (!Patience::Await(*answered, patience))
-        throw MusicService::Error("no audio output opened within " +
-                                  std::to_string(patience.count()) +
-                                  " ms: the sound server does not answer");
+        throw TimedOut(patience);
     const std::lock_guard lock(shared_->lock);
     if (shared_->wantOpen && !shared_->open)
         throw MusicService::Error(shared_->failure);
+}
+
+MusicService::Error OutputKeeper::TimedOut(std::chrono::milliseconds patience) {
+    return MusicService::Error("no audio output opened within " + std::to_string(patience.count()) +
+                               " ms: the sound server does not answer");
 }
 
 bool OutputKeeper::Lost() {

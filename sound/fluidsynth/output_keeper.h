@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sound/music_service.h"
+
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -48,8 +50,9 @@ public:
     void Reopen();
     // Waits at most `patience` for what was asked last; throws
     // MusicService::Error naming each output's failure when none opened, or
-    // saying that none had opened in time.
+    // TimedOut(patience) when none had opened in time.
     void Await(std::chrono::milliseconds patience);
+    static MusicService::Error TimedOut(std::chrono::milliseconds patience);
     // True when the output was asked for and takes no sound: none could be
     // opened, or its driver has stopped asking for sound. A render under way
     // is not a lost output, however long it takes; an output being opened is

@@ -10,7 +10,6 @@ namespace FluidSynthService {
 SynthEngine::SynthEngine(std::shared_ptr<const SoundFontFile> soundFont, float gain,
                          bool thinBursts)
     : soundFont_(std::move(soundFont)), gain_(gain), appliedGain_(gain) {
-    OpenFluidSynth();
     CaptureFluidLog();
     TakeFluidError();
     settings_.reset(new_fluid_settings());
